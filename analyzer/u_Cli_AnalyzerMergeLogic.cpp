@@ -20,9 +20,9 @@ QString tr(const char* aText) {
 
 void TFxnAnalyzerMergeLogic::SetItems(const QStringList& anIds) {
     FMergedItems = anIds;
-    std::stable_sort(FMergedItems.begin(), FMergedItems.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(
+        FMergedItems.begin(), FMergedItems.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     FMergedItems.erase(std::unique(FMergedItems.begin(), FMergedItems.end(),
                                    [](const QString& a, const QString& b) {
                                        return a.compare(b, Qt::CaseInsensitive) == 0;

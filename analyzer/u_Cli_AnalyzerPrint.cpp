@@ -19,7 +19,9 @@ namespace {
 
 using P = TFxnAnalyzerPage;
 
-QString tr(const char* aText) { return QCoreApplication::translate("TwinAnalyzer", aText); }
+QString tr(const char* aText) {
+    return QCoreApplication::translate("TwinAnalyzer", aText);
+}
 
 // Sizes in points.
 constexpr double kTitleSize = 16, kTextSize = 9, kSmallSize = 8, kCoverSize = 28;
@@ -39,8 +41,8 @@ QFont font(double aSize, bool isBold = false, bool isItalic = false) {
 // Text measured as a page at one pixel per point shows it, whatever device draws it later.
 QFontMetricsF metrics(const QFont& aFont) {
     // Kept to the end of the process: nothing of it runs at exit, after the application.
-    static auto* device = new pagerecord::TPageRecorder(
-        QSizeF(kFxnAnalyzerPaperWidth, kFxnAnalyzerPaperHeight), 72);
+    static auto* device =
+        new pagerecord::TPageRecorder(QSizeF(kFxnAnalyzerPaperWidth, kFxnAnalyzerPaperHeight), 72);
     return QFontMetricsF(aFont, device);
 }
 
@@ -55,31 +57,36 @@ QRectF body() {
 
 }  // namespace
 
-QString TFxnAnalyzerPrint::PrintTitle() { return tr("Folionix Project Analyzer Report"); }
-QString TFxnAnalyzerPrint::PdfTitle() { return QStringLiteral("Folionix Project Analyzer"); }
+QString TFxnAnalyzerPrint::PrintTitle() {
+    return tr("Folionix Project Analyzer Report");
+}
+QString TFxnAnalyzerPrint::PdfTitle() {
+    return QStringLiteral("Folionix Project Analyzer");
+}
 
 TFxnAnalyzerPrint::TFxnAnalyzerPrint(const TFxnAnalyzerWindowLogic& aLogic, const QImage& anIcon,
                                      TChartPainter aChart, bool allPages, TFxnAnalyzerPage aCurrent)
     : FIcon(anIcon), FChart(std::move(aChart)) {
     auto add = [&](P aPage) {
         switch (aPage) {
-        case P::apGeneral: {
-            const TFxnReportPage general = aLogic.General().Page();
-            addTable(aLogic, general, nullptr, false);
-            // Category rows (no value) stand out.
-            for (Line& l : FReports.back().Lines) l.Bold = l.Cells.size() > 1 && l.Cells[1].isEmpty();
-            break;
-        }
-        case P::apCharts: {
-            Report r;
-            r.Kind = TKind::Chart;
-            r.Title = tr("Charts");
-            FReports.push_back(std::move(r));
-            break;
-        }
-        default:
-            addTable(aLogic, aLogic.Report(aPage), &aLogic.ShownRows(aPage),
-                     aPage == P::apKeywords);
+            case P::apGeneral: {
+                const TFxnReportPage general = aLogic.General().Page();
+                addTable(aLogic, general, nullptr, false);
+                // Category rows (no value) stand out.
+                for (Line& l : FReports.back().Lines)
+                    l.Bold = l.Cells.size() > 1 && l.Cells[1].isEmpty();
+                break;
+            }
+            case P::apCharts: {
+                Report r;
+                r.Kind = TKind::Chart;
+                r.Title = tr("Charts");
+                FReports.push_back(std::move(r));
+                break;
+            }
+            default:
+                addTable(aLogic, aLogic.Report(aPage), &aLogic.ShownRows(aPage),
+                         aPage == P::apKeywords);
         }
     };
     if (allPages) {
@@ -94,9 +101,8 @@ TFxnAnalyzerPrint::TFxnAnalyzerPrint(const TFxnAnalyzerWindowLogic& aLogic, cons
     paginate();
 }
 
-void TFxnAnalyzerPrint::addTable(const TFxnAnalyzerWindowLogic& aLogic,
-                                 const TFxnReportPage& aPage, const std::vector<size_t>* aShown,
-                                 bool withKeywords) {
+void TFxnAnalyzerPrint::addTable(const TFxnAnalyzerWindowLogic& aLogic, const TFxnReportPage& aPage,
+                                 const std::vector<size_t>* aShown, bool withKeywords) {
     Report r;
     r.Title = aPage.Caption;
     std::vector<size_t> columns;
@@ -134,10 +140,10 @@ void TFxnAnalyzerPrint::addTable(const TFxnAnalyzerWindowLogic& aLogic,
         if (l.Detail) continue;
         if (++measured > kMeasuredRows) break;
         for (int c = 0; c < l.Cells.size() && c < int(r.Widths.size()); ++c)
-            r.Widths[c] = std::max(
-                r.Widths[c],
-                std::min(kMaxColumn, (l.Bold ? bold : text).horizontalAdvance(l.Cells[c]) +
-                                         2 * kCellPad));
+            r.Widths[c] =
+                std::max(r.Widths[c],
+                         std::min(kMaxColumn, (l.Bold ? bold : text).horizontalAdvance(l.Cells[c]) +
+                                                  2 * kCellPad));
     }
     double total = 0;
     for (double w : r.Widths) total += w;
@@ -201,9 +207,9 @@ void TFxnAnalyzerPrint::paintTable(QPainter& aPainter, const Page& aPage) const 
         double x = area.left();
         if (isDetail) {
             const QRectF cell(x + kDetailIndent, aTop, area.width() - kDetailIndent, kRowHeight);
-            aPainter.drawText(cell.adjusted(kCellPad, 0, -kCellPad, 0),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              elided(aPainter.font(), aCells.value(0), cell.width() - 2 * kCellPad));
+            aPainter.drawText(
+                cell.adjusted(kCellPad, 0, -kCellPad, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                elided(aPainter.font(), aCells.value(0), cell.width() - 2 * kCellPad));
             return;
         }
         const QPen pen = aPainter.pen();
@@ -247,27 +253,26 @@ void TFxnAnalyzerPrint::PaintPage(QPainter& aPainter, int anIndex) const {
     const Report& r = FReports[page.Report];
     const QRectF area = body();
     switch (r.Kind) {
-    case TKind::Cover: {
-        const QRectF picture(area.center().x() - 125, area.top() + 150, 250, 250);
-        if (!FIcon.isNull()) aPainter.drawImage(picture, FIcon);
-        aPainter.setPen(Qt::black);
-        aPainter.setFont(font(kCoverSize, true));
-        aPainter.drawText(QRectF(area.left(), picture.bottom() + 30, area.width(), 80),
-                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, PrintTitle());
-        break;
-    }
-    case TKind::Chart: {
-        aPainter.setPen(Qt::black);
-        aPainter.setFont(font(kTitleSize, true));
-        aPainter.drawText(QRectF(area.left(), area.top(), area.width(), kTitleHeight - 8),
-                          Qt::AlignLeft | Qt::AlignVCenter, r.Title);
-        if (FChart)
-            FChart(aPainter, area.adjusted(0, kTitleHeight, 0, 0));
-        break;
-    }
-    case TKind::Table:
-        paintTable(aPainter, page);
-        break;
+        case TKind::Cover: {
+            const QRectF picture(area.center().x() - 125, area.top() + 150, 250, 250);
+            if (!FIcon.isNull()) aPainter.drawImage(picture, FIcon);
+            aPainter.setPen(Qt::black);
+            aPainter.setFont(font(kCoverSize, true));
+            aPainter.drawText(QRectF(area.left(), picture.bottom() + 30, area.width(), 80),
+                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, PrintTitle());
+            break;
+        }
+        case TKind::Chart: {
+            aPainter.setPen(Qt::black);
+            aPainter.setFont(font(kTitleSize, true));
+            aPainter.drawText(QRectF(area.left(), area.top(), area.width(), kTitleHeight - 8),
+                              Qt::AlignLeft | Qt::AlignVCenter, r.Title);
+            if (FChart) FChart(aPainter, area.adjusted(0, kTitleHeight, 0, 0));
+            break;
+        }
+        case TKind::Table:
+            paintTable(aPainter, page);
+            break;
     }
     paintHeaderFooter(aPainter, anIndex);
     aPainter.restore();

@@ -103,9 +103,7 @@ public:
         IFxnDictionaries* d = c ? c->Dictionaries() : nullptr;
         return d && d->_SpellChecker().AddWordToUserDictionary(aWord);
     }
-    QStringList SimilarItems(const QString& anId) override {
-        return FxnAnalyzerSimilarItems(anId);
-    }
+    QStringList SimilarItems(const QString& anId) override { return FxnAnalyzerSimilarItems(anId); }
     QString LibraryItemCaption(const QString& anId) override {
         TmodDataConnection* c = TmodDataConnection::Instance();
         return c ? c->LibraryItems().GetItemCaption(anId) : QString();
@@ -119,7 +117,7 @@ public:
 }  // namespace
 
 TFxnAnalyzerTarget FxnAnalyzerNavigate(const QVariant& anId, const QVariant& aLinearPos,
-                                      const QVariant& aSelStart, const QVariant& aSelLength) {
+                                       const QVariant& aSelStart, const QVariant& aSelLength) {
     TFxnAnalyzerTarget place;
     if (anId.typeId() != QMetaType::QString || anId.toString().isEmpty()) return place;
     place.Id = anId.toString();
@@ -139,7 +137,7 @@ TFxnAnalyzerTarget FxnAnalyzerNavigate(const QVariant& anId, const QVariant& aLi
 }
 
 TFxnAnalyzerTarget FxnAnalyzerRowPlace(TFxnAnalyzerPage aPage, const TFxnReportPage& r,
-                                      size_t aRow) {
+                                       size_t aRow) {
     if (aRow >= r.Rows.size()) return {};
     auto cell = [&](const char* aName) { return r.Cell(aRow, QString::fromLatin1(aName)); };
     switch (aPage) {
@@ -210,16 +208,13 @@ const std::vector<TFxnAnalyzerToolRow>& FxnAnalyzerToolRows() {
         {P::apLibraryItems, "actnLibSelectSimilar", "Select similar items", 3, nullptr, -1,
          selected},
         {P::apLibraryItems, "actnLibMerge", "Merge selected items", 3, nullptr, -1, twoSelected},
-        {P::apLibraryItems, "actnLibDelete", "Delete selected items", 3, "Ctrl+Del", -1,
-         selected},
+        {P::apLibraryItems, "actnLibDelete", "Delete selected items", 3, "Ctrl+Del", -1, selected},
         {P::apKeywords, "actnKeywordsLocate", "Locate keyword", 0, nullptr, -1, selected},
         {P::apKeywords, "actnKeywordsFilterUnused", "Show un-used items only", 1, nullptr,
          int(F::afUnusedKeywords)},
         {P::apKeywords, "actnKeywordsFilterClear", "Clear filter", 2},
-        {P::apKeywords, "actnKeywordsManage", "Manage associated topics", 3, nullptr, -1,
-         selected},
-        {P::apKeywords, "actnKeywordsDelete", "Delete selected items", 3, "Ctrl+Del", -1,
-         selected},
+        {P::apKeywords, "actnKeywordsManage", "Manage associated topics", 3, nullptr, -1, selected},
+        {P::apKeywords, "actnKeywordsDelete", "Delete selected items", 3, "Ctrl+Del", -1, selected},
         {P::apConditions, "actnConditionsLocate", "Locate and select", 0, nullptr, -1, selected},
         {P::apConditions, "actnConditionsFilterIf", "Show only \"IF\"", 1, nullptr,
          int(F::afConditionIf)},
@@ -403,8 +398,8 @@ std::vector<size_t> TFxnAnalyzerWindowLogic::Execute(P aPage, const QString& aNa
         ClearFilter(aPage);
     } else if (name.endsWith(QLatin1String("Locate"))) {
         // The keywords' locate takes the first selected row, the others the focused one.
-        const int at = aPage == P::apKeywords ? (aSelected.empty() ? -1 : int(aSelected.front()))
-                                              : aFocused;
+        const int at =
+            aPage == P::apKeywords ? (aSelected.empty() ? -1 : int(aSelected.front())) : aFocused;
         if (at >= 0) Locate(aPage, size_t(at));
     } else if (name == QLatin1String("actnLibSelectSimilar")) {
         selectSimilar(aSelected, aFocused, result);
@@ -425,9 +420,10 @@ std::vector<size_t> TFxnAnalyzerWindowLogic::Execute(P aPage, const QString& aNa
         }
         FHost.ShowWindow();
     } else if (name == QLatin1String("actnSpellingAddToDictionary")) {
-        const QVariant word = aFocused >= 0 ? state(aPage).Report.Cell(
-                                                  size_t(aFocused), QStringLiteral("Misspelled word"))
-                                            : QVariant();
+        const QVariant word =
+            aFocused >= 0
+                ? state(aPage).Report.Cell(size_t(aFocused), QStringLiteral("Misspelled word"))
+                : QVariant();
         if (word.typeId() == QMetaType::QString && !word.toString().isEmpty())
             FProject->AddToUserDictionary(word.toString());
     } else if (name == QLatin1String("actnSpellingOptions")) {
@@ -532,10 +528,9 @@ void TFxnAnalyzerWindowLogic::deleteLibraryItems(const std::vector<size_t>& aSel
                 ++failed;
         }
     }
-    QString text =
-        tr("%1 library items were deleted (%2 duplicate instances were ignored).")
-            .arg(deleted)
-            .arg(duplicates);
+    QString text = tr("%1 library items were deleted (%2 duplicate instances were ignored).")
+                       .arg(deleted)
+                       .arg(duplicates);
     if (failed)
         text += QLatin1Char('\n') + tr("%1 library items couldn't be deleted. Some items such as "
                                        "the system variables are read-only.")

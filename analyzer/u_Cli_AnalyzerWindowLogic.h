@@ -43,10 +43,10 @@ struct TFxnAnalyzerTarget {
 // The navigation rule: nothing without a text id; a range when start and length are both 0 or
 // more; else the caret when the linear position is; else the topic.
 TFxnAnalyzerTarget FxnAnalyzerNavigate(const QVariant& anId, const QVariant& aLinearPos,
-                                      const QVariant& aSelStart, const QVariant& aSelLength);
+                                       const QVariant& aSelStart, const QVariant& aSelLength);
 // The place row aRow of a page leads to (its locate command and a double click).
 TFxnAnalyzerTarget FxnAnalyzerRowPlace(TFxnAnalyzerPage aPage, const TFxnReportPage& aReport,
-                                      size_t aRow);
+                                       size_t aRow);
 
 // What the window does for the logic; tests record it.
 class IFxnAnalyzerWindowHost {
@@ -101,14 +101,15 @@ struct TFxnAnalyzerToolRow {
     const char* Caption;
     int Group = 0;
     const char* Shortcut = nullptr;
-    int Filter = -1;  // a TFxnAnalyzerFilter, or -1
+    int Filter = -1;                                          // a TFxnAnalyzerFilter, or -1
     bool (*Enabled)(const TFxnAnalyzerToolState&) = nullptr;  // null: always
 };
 const std::vector<TFxnAnalyzerToolRow>& FxnAnalyzerToolRows();
 
 class TFxnAnalyzerWindowLogic {
 public:
-    TFxnAnalyzerWindowLogic(IFxnAnalyzerWindowHost& aHost, std::unique_ptr<IFxnAnalyzerProject> aProject);
+    TFxnAnalyzerWindowLogic(IFxnAnalyzerWindowHost& aHost,
+                            std::unique_ptr<IFxnAnalyzerProject> aProject);
     ~TFxnAnalyzerWindowLogic();
 
     // "Analyze" until the first run, "Refresh" after it (also after a failed one).

@@ -16,7 +16,7 @@ IFxnCliServiceUtils& TFxnCliServiceApiUtils::utils() {
 }
 
 QString TFxnCliServiceApiUtils::FilterAlphaNumericString(const QString& aStr, bool doKeepSpaces,
-                                                        bool doKeepUnderscore, bool doKeepDash) {
+                                                         bool doKeepUnderscore, bool doKeepDash) {
     if (!FSvcStrings) FSvcStrings = &FContainer->resolve<IFxnCliServiceStrings>();
     return FSvcStrings->FilterAlphaNumericString(aStr, doKeepSpaces, doKeepUnderscore, doKeepDash);
 }

@@ -120,8 +120,8 @@ void TFxnCliServiceTemplateHtmlTagList::SaveToFolder(const QString& aFolder) {
                                 .arg(folder + name, file.errorString()));
         file.write(item.Content.toUtf8());
         if (QString error; !files::CommitSaveFile(file, &error))
-            throw Exception(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(folder + name, error));
+            throw Exception(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(folder + name, error));
     }
 }
 

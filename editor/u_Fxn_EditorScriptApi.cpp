@@ -233,7 +233,8 @@ bool TFxnEditorScriptApi::InsertFileFromLibraryItem(const TFxnApiObjectRef& anEd
                                                     const QString& aLibraryItem,
                                                     bool doImportNewImagesToLibrary) {
     ViewedEdit edit(ED);
-    return facade().InsertFileFromLibraryItem(edit.Editor(), aLibraryItem, doImportNewImagesToLibrary);
+    return facade().InsertFileFromLibraryItem(edit.Editor(), aLibraryItem,
+                                              doImportNewImagesToLibrary);
 }
 void TFxnEditorScriptApi::InsertHyperLinkToTopicId(const TFxnApiObjectRef& anEditor,
                                                    const QString& aText,

@@ -27,7 +27,7 @@ void TFxnHyperlinkLogic::Present(bool anInsertNew, const QString& aText, const Q
         case TFxnHyperlinkKind::hlkNavigation: {
             Page = TPage::Navigation;
             const QString which = info.Param1.toLower();
-            static const char* const kNames[] = {"default", "first", "last",
+            static const char* const kNames[] = {"default", "first",    "last",
                                                  "parent",  "previous", "next"};
             Navigation.clear();
             for (const char* name : kNames)

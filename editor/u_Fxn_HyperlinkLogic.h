@@ -46,7 +46,10 @@ public:
     // OK: the message that keeps the dialog open, else empty and Target() holds the new link.
     QString Validate();
     // "Clear link" confirmed: the link goes.
-    void ClearLink() { FTarget.clear(); FCleared = true; }
+    void ClearLink() {
+        FTarget.clear();
+        FCleared = true;
+    }
 
     QString Target() const { return FTarget; }
     bool Cleared() const { return FCleared; }

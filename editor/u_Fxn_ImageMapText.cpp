@@ -65,7 +65,8 @@ QString FxnJoinImageMapFields(const QStringList& aFields) {
     out.reserve(aFields.size());
     for (const QString& f : aFields) {
         if (f.contains(u'|') || f.contains(u'"'))
-            out << QLatin1Char('"') + QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+            out << QLatin1Char('"') +
+                       QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
                        QLatin1Char('"');
         else
             out << f;

@@ -8,7 +8,8 @@
 // activation does nothing but note it in the diagnostic log: the refresh after each log line
 // processes pending events, so a click may ask for one. A stop request (RequestStop) starts no
 // further build; a script-based build in progress gets its script host's cancel flag, an outside
-// compiler it waits for is ended (its process group), the others finish; the log then says so before the summary of the builds that ran.
+// compiler it waits for is ended (its process group), the others finish; the log then says so
+// before the summary of the builds that ran.
 #pragma once
 
 #include <functional>

@@ -1033,8 +1033,8 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
     if (!FFonts) FFonts = helper.Fonts();
-    // The memory of the parts laid out and dropped goes back to the system now and then, so
-    // that the pages written meanwhile do not keep it held.
+        // The memory of the parts laid out and dropped goes back to the system now and then, so
+        // that the pages written meanwhile do not keep it held.
 #if defined(__GLIBC__)
     if (aPart % 64 == 63) malloc_trim(0);
 #endif

@@ -97,8 +97,8 @@ public:
     // numbers alone is kept packed in the native stream until it is laid out or drawn, so
     // memory never holds the items of the whole document.
     struct TPart {
-        int First = 0, End = 0;   // the items of the assembled document (none when packed)
-        int FirstPage = 0;        // 0-based
+        int First = 0, End = 0;  // the items of the assembled document (none when packed)
+        int FirstPage = 0;       // 0-based
         int Pages = 0;
         bool HasTocNumbers = false;  // holds page numbers of the contents
         // The items in the native stream, compressed, kept in the build's temporary file (a

@@ -168,8 +168,7 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
         band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
         TRVReportHelper* body = FBody ? FBody : FRVReport;
-        body->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page - FBodyFirstPage + 1,
-                         options);
+        body->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page - FBodyFirstPage + 1, options);
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DrawPdfPage"));
         throw;
@@ -279,7 +278,8 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             QHash<QString, TFxnGeneratorBaseReportCheckPoint*> byName;  // the first of a name
             for (const auto& cp : FCheckpointList) {
                 checkpointsOn.emplace(cp->PageIndex, cp.get());
-                if (!byName.contains(cp->Name.toLower())) byName.insert(cp->Name.toLower(), cp.get());
+                if (!byName.contains(cp->Name.toLower()))
+                    byName.insert(cp->Name.toLower(), cp.get());
             }
             std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
             for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints)

@@ -200,7 +200,8 @@ QByteArray stagedProject(const QByteArray& aProject, const QString& aStage, QStr
         if (r.isCharacters() && stack.size() >= 2) {
             const bool output = stack.size() >= 3 && stack.last() == u"output" &&
                                 stack[stack.size() - 3] == u"generate";
-            const bool registered = stack.last() == u"file" && stack[stack.size() - 2] == u"register";
+            const bool registered =
+                stack.last() == u"file" && stack[stack.size() - 2] == u"register";
             const QString name = r.text().toString().trimmed();
             if ((output || registered) && aStaged.contains(name)) {
                 w.writeCharacters(aStage + u'/' + name);
@@ -233,8 +234,8 @@ bool TFxnGeneratorQtHelp::runCompiler(const QString& aCompiler) {
     const QString folder = target.absolutePath();
     const QString stageName = QStringLiteral(".fxn-part-") + target.fileName();
     const QString stage = folder + u'/' + stageName;
-    const QString stagedFile = project.absolutePath() + QStringLiteral("/.fxn-part-") +
-                               project.fileName();
+    const QString stagedFile =
+        project.absolutePath() + QStringLiteral("/.fxn-part-") + project.fileName();
     QDir(stage).removeRecursively();
     QFile::remove(stagedFile);
     QString output;
@@ -247,8 +248,9 @@ bool TFxnGeneratorQtHelp::runCompiler(const QString& aCompiler) {
     QString projectToRun = FProjectFile;
     if (QDir(project.absolutePath()) == QDir(folder)) {
         QFile in(FProjectFile);
-        const QByteArray rewritten =
-            in.open(QIODevice::ReadOnly) ? stagedProject(in.readAll(), stageName, staged) : QByteArray();
+        const QByteArray rewritten = in.open(QIODevice::ReadOnly)
+                                         ? stagedProject(in.readAll(), stageName, staged)
+                                         : QByteArray();
         QFile out(stagedFile);
         if (!rewritten.isEmpty() && out.open(QIODevice::WriteOnly) &&
             out.write(rewritten) == rewritten.size() && out.flush()) {

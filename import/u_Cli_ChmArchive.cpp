@@ -93,8 +93,8 @@ bool libraryCanOpen(const QString& aFileName, const QList<TFxnChmEntry>& anEntri
         if (e.nSpace == 1) compressed = true;
     }
     if (!compressed) return true;
-    if (!control || !resets || !content || control->nLength < 0x18 ||
-        control->nLength > 0x1000 || resets->nLength < 0x28)
+    if (!control || !resets || !content || control->nLength < 0x18 || control->nLength > 0x1000 ||
+        resets->nLength < 0x28)
         return false;
     QFile f(aFileName);
     if (!f.open(QIODevice::ReadOnly)) return false;

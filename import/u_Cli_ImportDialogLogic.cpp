@@ -110,8 +110,8 @@ void TFxnImportDialogLogic::SetFolderPath(const QString& aText) {
     FRefreshHighlighted = true;
 }
 
-void TFxnImportDialogLogic::AddFolderFiles(const QString& aBase, const QString& aFolder, bool aRecurse,
-                                QStringList& aItems) {
+void TFxnImportDialogLogic::AddFolderFiles(const QString& aBase, const QString& aFolder,
+                                           bool aRecurse, QStringList& aItems) {
     addFolderFiles(aBase, aFolder, aRecurse, 0, aItems);
 }
 
@@ -171,13 +171,13 @@ bool TFxnImportDialogLogic::CloseQuery(bool isOk) {
         showError(QString::fromUtf8(e.what()));
         return false;
     }
-    QString message =
-        QStringLiteral("Some files couldn't be imported. They might have an unknown format, "
-                       "be unavailable, or already opened by another application.");
+    QString message = QStringLiteral(
+        "Some files couldn't be imported. They might have an unknown format, "
+        "be unavailable, or already opened by another application.");
     constexpr size_t kMaxListed = 10;
     for (size_t i = 0; i < FErrorList.size() && i < kMaxListed; ++i)
-        message += (i == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n")) +
-                   FErrorList[i].ErrorFile;
+        message +=
+            (i == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n")) + FErrorList[i].ErrorFile;
     if (FErrorList.size() > kMaxListed) message += QStringLiteral("\n...");
     showError(message);
     return false;

@@ -244,7 +244,7 @@ private:
     std::unique_ptr<TPdfSystemFont> fSystem;  // the simple variant owns it
     QHash<uint16_t, QString> fShapedGlyphs;   // glyphs without a character of their own
     const char32_t* MakeGlyphChars();
-    std::vector<char32_t> fGlyphToChar;  // reverse of the full list by glyph, made on first need
+    std::vector<char32_t> fGlyphToChar;   // reverse of the full list by glyph, made on first need
     std::bitset<65536> fGlyphOfCharUsed;  // glyphs whose own character is in the used list
     QByteArray fSubsetTag;
 };

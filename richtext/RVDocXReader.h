@@ -11,8 +11,8 @@
 // equations keep their text.
 //
 // Safe on untrusted packages: at most 20,000 entries and 1 GiB inflated in all, 256 MiB per
-// part (a part stops inflating there), a part with a DOCTYPE is refused, part targets resolve inside the package, nesting stops
-// at the native stream's depth.
+// part (a part stops inflating there), a part with a DOCTYPE is refused, part targets resolve
+// inside the package, nesting stops at the native stream's depth.
 #pragma once
 
 #include <QByteArray>

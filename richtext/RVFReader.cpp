@@ -574,9 +574,9 @@ bool TRVFReader::readStyles(RVFDocRecord kind, const QByteArray& data, std::vect
         QDataStream out(&key, QIODevice::WriteOnly);
         out << int(kind) << int(sh_.streamUnits) << int(style_->Units) << ppi
             << rp.UseStyleTemplates << int(rp.RVFTextStylesReadMode)
-            << int(rp.RVFParaStylesReadMode) << int(rp.StyleTemplateInsertMode)
-            << sh_.templatesRead << sh_.templateNamesRead
-            << std::as_const(*style_).Templates().Stamp() << sh_.templateSource << data;
+            << int(rp.RVFParaStylesReadMode) << int(rp.StyleTemplateInsertMode) << sh_.templatesRead
+            << sh_.templateNamesRead << std::as_const(*style_).Templates().Stamp()
+            << sh_.templateSource << data;
     }
     auto& blocks = ResolvedStyleBlocks<Style>::Instance();
     if (auto kept = blocks.Find(key)) {

@@ -21,8 +21,7 @@ class TRVGraphicObject {
 public:
     TRVGraphicObject(QString className, QByteArray data);
     // A deferred picture of a format and pixel size whose bytes `load` gives.
-    TRVGraphicObject(graphics::PictureFormat format, QSize size,
-                     std::function<QByteArray()> load);
+    TRVGraphicObject(graphics::PictureFormat format, QSize size, std::function<QByteArray()> load);
     // A picture from bytes, its class name chosen from the detected format.
     static std::shared_ptr<TRVGraphicObject> FromData(const QByteArray& data);
 

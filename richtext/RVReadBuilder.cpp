@@ -477,8 +477,8 @@ TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QStr
             real = QFileInfo(path).canonicalFilePath();
             if (real.isEmpty() || !real.startsWith(pictureFileRoot + u'/')) return nullptr;
         }
-        const auto known = real.isEmpty() ? pictureFiles.Bytes.constEnd()
-                                          : pictureFiles.Bytes.constFind(real);
+        const auto known =
+            real.isEmpty() ? pictureFiles.Bytes.constEnd() : pictureFiles.Bytes.constFind(real);
         if (known != pictureFiles.Bytes.constEnd()) {
             data = *known;
         } else {

@@ -212,9 +212,9 @@ bool TRVZipPacker::Add(const QByteArray& name, const char* data, qint64 size) {
     if (central_.size() >= 0xFFFF || name.size() > 0xFFFF || pos < 0 || pos > kMax32 ||
         !deflateRaw(data, size, packed) || packed.size() > kMax32)
         return fail();
-    const QByteArray common = headerCommon(dosDateTime(QDateTime::currentDateTime()),
-                                           RVZipCrc32(data, size), packed.size(), size,
-                                           name.size());
+    const QByteArray common =
+        headerCommon(dosDateTime(QDateTime::currentDateTime()), RVZipCrc32(data, size),
+                     packed.size(), size, name.size());
     QByteArray local;
     put32(local, 0x04034B50);
     local += common + name;
@@ -233,8 +233,7 @@ bool TRVZipPacker::StreamsEntries() const {
 bool TRVZipPacker::Begin(const QByteArray& name) {
     if (Failed || !StreamsEntries() || open_) return false;
     const qint64 pos = stream_->pos();
-    if (central_.size() >= 0xFFFF || name.size() > 0xFFFF || pos < 0 || pos > kMax32)
-        return fail();
+    if (central_.size() >= 0xFFFF || name.size() > 0xFFFF || pos < 0 || pos > kMax32) return fail();
     auto e = std::make_unique<Open>();
     e->name = name;
     e->headerAt = pos;
@@ -262,7 +261,8 @@ bool TRVZipPacker::Write(const char* data, qint64 size) {
     e.pending.append(data, qsizetype(size));
     // Whole pieces, a batch for every thread, once more than that waits: the last byte held
     // back until End tells whether it ends the stream.
-    if (e.pending.size() - e.windowSize > kPiece * qint64(pieceThreads())) return flushPieces(false);
+    if (e.pending.size() - e.windowSize > kPiece * qint64(pieceThreads()))
+        return flushPieces(false);
     return true;
 }
 
@@ -299,8 +299,8 @@ bool TRVZipPacker::End() {
     e.pending = QByteArray();
     const qint64 end = stream_->pos();
     const QByteArray common = headerCommon(e.time, e.crc, e.packed, e.size, e.name.size());
-    if (end < 0 || end > kMax32 || !stream_->seek(e.headerAt + 4) ||
-        !writeAll(*stream_, common) || !stream_->seek(end))
+    if (end < 0 || end > kMax32 || !stream_->seek(e.headerAt + 4) || !writeAll(*stream_, common) ||
+        !stream_->seek(end))
         return fail();
     central_.push_back(centralEntry(common, e.headerAt));
     names_.push_back(e.name);

@@ -56,14 +56,14 @@ private:
     // The entry being written in parts.
     struct Open {
         QByteArray name;
-        qint64 headerAt = 0;   // where its local header is
-        qint64 size = 0;       // bytes taken
-        qint64 packed = 0;     // deflated bytes written
+        qint64 headerAt = 0;  // where its local header is
+        qint64 size = 0;      // bytes taken
+        qint64 packed = 0;    // deflated bytes written
         quint32 crc = 0;
         quint32 time = 0;
-        QByteArray pending;    // the window before the pieces (windowSize bytes), then the pieces
+        QByteArray pending;  // the window before the pieces (windowSize bytes), then the pieces
         qint64 windowSize = 0;
-        bool pieced = false;   // at least one piece was written
+        bool pieced = false;  // at least one piece was written
     };
     std::unique_ptr<Open> open_;
 

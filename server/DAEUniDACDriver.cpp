@@ -350,10 +350,9 @@ public:
         const int columns = sqlite3_column_count(stmt_);
         if (columns != int(table.fields.size())) {
             sqlite3_reset(stmt_);
-            throw EDADriverException(
-                QStringLiteral("The statement reads %1 columns for %2 fields")
-                    .arg(columns)
-                    .arg(table.fields.size()));
+            throw EDADriverException(QStringLiteral("The statement reads %1 columns for %2 fields")
+                                         .arg(columns)
+                                         .arg(table.fields.size()));
         }
         std::vector<char> dateTimes(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)

@@ -1027,8 +1027,8 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         // reads old values back and keeps its own where nothing changed.
         const auto isContent = [](const dataset::TDADelta& d) {
             return d.TableName.compare(QLatin1String("topicscontent"), Qt::CaseInsensitive) == 0 ||
-                   d.TableName.compare(QLatin1String("libraryitemscontent"),
-                                       Qt::CaseInsensitive) == 0;
+                   d.TableName.compare(QLatin1String("libraryitemscontent"), Qt::CaseInsensitive) ==
+                       0;
         };
         // What the comparison needs of the changes as sent: their new values (a save of many
         // new topics would otherwise hold every change twice, old values included), in one

@@ -210,12 +210,12 @@ public:
             auto differs = [&c](int i) {
                 return i >= 0 && c.New(std::size_t(i)).value != c.Old(std::size_t(i)).value;
             };
-            const bool moved = c.ChangeType() == CT::ctInsert ||
-                               (c.ChangeType() == CT::ctUpdate && (differs(iOrder) || differs(iParent)));
+            const bool moved =
+                c.ChangeType() == CT::ctInsert ||
+                (c.ChangeType() == CT::ctUpdate && (differs(iOrder) || differs(iParent)));
             if (!moved) continue;
-            const dataset::DeltaValue& key = c.New(std::size_t(iId)).present
-                                                 ? c.New(std::size_t(iId))
-                                                 : c.Old(std::size_t(iId));
+            const dataset::DeltaValue& key =
+                c.New(std::size_t(iId)).present ? c.New(std::size_t(iId)) : c.Old(std::size_t(iId));
             const QString id = key.value.toString();
             if (id.isEmpty() || placed.contains(id)) continue;
             placed.insert(id, &c);
@@ -240,7 +240,7 @@ public:
         // parent would scan the table once for each).
         struct Siblings {
             std::vector<std::pair<QString, qint64>> mine;  // the placed rows
-            QSet<qint64> taken;                             // the other rows' orders
+            QSet<qint64> taken;                            // the other rows' orders
             qint64 last = -1;
         };
         QHash<QString, Siblings> byParent;

@@ -144,8 +144,8 @@ int TwinSynEditFindAndReplace::Notify(const QString& aMessage, TMsgDlgType aType
 
 void TwinSynEditFindAndReplace::FindNext() {
     if (!FSynEditControl) return;
-    const QTextCursor found =
-        codeedit::CodeSearch::FindNext(FSynEditControl->textCursor(), edSearchFor->text(), Options());
+    const QTextCursor found = codeedit::CodeSearch::FindNext(FSynEditControl->textCursor(),
+                                                             edSearchFor->text(), Options());
     if (found.isNull()) {
         Notify(T(kNoMore), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
         return;
@@ -161,10 +161,9 @@ void TwinSynEditFindAndReplace::Replace() {
     const auto ask = [this, editor](const QTextCursor& aFound) {
         editor->setTextCursor(aFound);
         editor->ensureCursorVisible();
-        const int answer = Notify(FxnFormat(T(kReplaceQuestion), {aFound.selectedText()}),
-                                  TMsgDlgType::mtConfirmation,
-                                  {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel,
-                                   TMsgDlgBtn::mbYesToAll});
+        const int answer = Notify(
+            FxnFormat(T(kReplaceQuestion), {aFound.selectedText()}), TMsgDlgType::mtConfirmation,
+            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbYesToAll});
         switch (answer) {
             case mrYes:
                 return codeedit::ReplaceAnswer::Yes;

@@ -83,8 +83,7 @@ TwinLibItemSelect::TwinLibItemSelect(TFxnLibItemSelectSource aSource, QWidget* a
     grdLibItems->SetEmptyText(TFxnLibItemSelectLogic::EmptyText());
     grdLibItems->View()->horizontalHeader()->setSectionResizeMode(ColIcon, QHeaderView::Fixed);
     grdLibItems->View()->horizontalHeader()->resizeSection(ColIcon, 30);
-    grdLibItems->View()->horizontalHeader()->setSectionResizeMode(ColCaption,
-                                                                  QHeaderView::Stretch);
+    grdLibItems->View()->horizontalHeader()->setSectionResizeMode(ColCaption, QHeaderView::Stretch);
     grdLibItems->View()->horizontalHeader()->setSectionResizeMode(ColId, QHeaderView::Stretch);
     body->addWidget(grdLibItems, 1);
 

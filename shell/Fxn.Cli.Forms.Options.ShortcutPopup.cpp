@@ -82,19 +82,23 @@ void TwinShortcutEditor::keyDown(QKeyEvent* anEvent) {
 
 bool TwinShortcutEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
     switch (anEvent->type()) {
-    case QEvent::ShortcutOverride:
-        // No shortcut of another window acts while a key is being taken.
-        anEvent->accept();
-        return true;
-    case QEvent::KeyPress:
-        keyDown(static_cast<QKeyEvent*>(anEvent));
-        return true;
-    case QEvent::KeyRelease: return true;
-    default: return TFxnForm::eventFilter(aWatched, anEvent);
+        case QEvent::ShortcutOverride:
+            // No shortcut of another window acts while a key is being taken.
+            anEvent->accept();
+            return true;
+        case QEvent::KeyPress:
+            keyDown(static_cast<QKeyEvent*>(anEvent));
+            return true;
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return TFxnForm::eventFilter(aWatched, anEvent);
     }
 }
 
-void TwinShortcutEditor::keyPressEvent(QKeyEvent* anEvent) { keyDown(anEvent); }
+void TwinShortcutEditor::keyPressEvent(QKeyEvent* anEvent) {
+    keyDown(anEvent);
+}
 
 namespace forms_options_shortcutpopup {
 void RegisterTypes(container::Container& c) {

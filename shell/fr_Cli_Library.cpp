@@ -203,8 +203,8 @@ bool TfrCliLibrary::tvLibraryValidate(const QString& anId, QString& aText) {
 }
 
 void TfrCliLibrary::tvLibraryEdited(const QString& anId, const QString& aText) {
-    const QString previous = FPreviousTvLibraryValue.isEmpty() ? FTree->CellText(anId, 0)
-                                                               : FPreviousTvLibraryValue;
+    const QString previous =
+        FPreviousTvLibraryValue.isEmpty() ? FTree->CellText(anId, 0) : FPreviousTvLibraryValue;
     FPreviousTvLibraryValue.clear();
     if (!FConnection || aText == previous) return;
     try {
@@ -275,8 +275,8 @@ void TfrCliLibrary::tvLibraryDrop(const QStringList& aPaths, const QString& aNod
 void TfrCliLibrary::ShowContextMenu(const QPoint& aGlobalPos) {
     QWidget* dock = parentWidget();
     while (dock && !qobject_cast<QDockWidget*>(dock)) dock = dock->parentWidget();
-    auto* menu = dock ? qobject_cast<QMenu*>(dock->property("contextMenu").value<QObject*>())
-                      : nullptr;
+    auto* menu =
+        dock ? qobject_cast<QMenu*>(dock->property("contextMenu").value<QObject*>()) : nullptr;
     if (!menu) return;
     if (TmodGeneral* general = TmodGeneral::Instance()) general->UpdateActions();
     menu->popup(aGlobalPos);

@@ -871,7 +871,8 @@ QStringList TfrmTopicEditor::SpellingSuggestions(const QStringList& aSuggestions
     return aSuggestions.size() > 10 ? aSuggestions.mid(0, 9) : aSuggestions;
 }
 
-void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu, TRVEditControl& anEditor,
+void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu,
+                          TRVEditControl& anEditor,
                           std::vector<std::function<void()>>& aUnsubscribe) {
     auto add = [&aUnsubscribe](auto& anEvent, auto aHandler) {
         auto proc = anEvent.Add(aHandler);

@@ -218,7 +218,8 @@ private:
 
 // The spelling entries of a rich-text pop-up menu (Add to Dictionary, Ignore All, the
 // suggestions) act on anEditor; the removal of each subscription is appended to aUnsubscribe.
-void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu, TRVEditControl& anEditor,
+void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu,
+                          TRVEditControl& anEditor,
                           std::vector<std::function<void()>>& aUnsubscribe);
 
 }  // namespace fxn

@@ -1568,7 +1568,8 @@ void TmodGeneral::actnNewProjectExecute() {
 void TmodGeneral::actnServerConnectExecute() {
     if (!CanCloseCurrentProject()) return;
     TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    if (connection && connection->Projects().GetProjectIsOpen())
+        connection->Projects().CloseProject();
     TwinServerConnection dialog(nullptr);
     dialog.ShowModal();
 }

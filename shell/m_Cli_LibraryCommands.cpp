@@ -143,7 +143,8 @@ void JoinLibraryCommands(TmodGeneral& aGeneral) {
         {"actnLibraryAddSnippet", kFxnLibKindSnippet},
     };
     for (const auto& [name, kind] : addCommands)
-        aGeneral.SetActionHandler(QLatin1String(name), [&c, kind] { c.actnLibraryAddExecute(kind); });
+        aGeneral.SetActionHandler(QLatin1String(name),
+                                  [&c, kind] { c.actnLibraryAddExecute(kind); });
     const std::pair<const char*, int> insertOther[] = {
         {"actnInsertPictureOther", kFxnLibKindPicture},
         {"actnInsertMovieOther", kFxnLibKindMovie},

@@ -159,7 +159,8 @@ void TFxnBarcodeSettings::Load(const QString& aSettings) {
             return i->second.compare(QLatin1String(info.Id), Qt::CaseInsensitive) == 0;
         });
         if (s == table.end())
-            throw Exception(QStringLiteral("Internal Error: Unknown barcode Id \"%1\"").arg(i->second));
+            throw Exception(
+                QStringLiteral("Internal Error: Unknown barcode Id \"%1\"").arg(i->second));
         symbology = QLatin1String(s->Name);
     }
     Reset();
@@ -179,12 +180,20 @@ QString TFxnBarcodeSettings::Write() const {
         if (!v.isValid()) continue;
         QString text;
         switch (r.Kind) {
-        case K::Check: text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
-        case K::Integer:
-        case K::Color: text = QString::number(v.toInt()); break;
-        case K::Decimal: text = QString::number(v.toDouble()); break;
-        case K::Choice:
-        case K::Memo: text = v.toString(); break;
+            case K::Check:
+                text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+                break;
+            case K::Integer:
+            case K::Color:
+                text = QString::number(v.toInt());
+                break;
+            case K::Decimal:
+                text = QString::number(v.toDouble());
+                break;
+            case K::Choice:
+            case K::Memo:
+                text = v.toString();
+                break;
         }
         if (name == QLatin1String("symbology")) {
             const auto& table = Symbologies();
@@ -212,31 +221,35 @@ bool TFxnBarcodeSettings::SetValue(const QString& aRow, const QVariant& aValue) 
     const QString name = QLatin1String(r->Name);
     QVariant& stored = FValues[name];
     switch (r->Kind) {
-    case K::Memo: stored = aValue.toString(); break;
-    case K::Check:
-        stored = boolOf(aValue).value_or(DefaultValue(name).toBool());
-        break;
-    case K::Integer:
-    case K::Color: {
-        bool ok = false;
-        const qlonglong n = aValue.toString().trimmed().toLongLong(&ok);
-        stored = ok ? int(std::clamp<qlonglong>(n, qlonglong(r->Minimum), qlonglong(r->Maximum)))
-                    : DefaultValue(name);
-        break;
-    }
-    case K::Decimal: {
-        bool ok = false;
-        const double d = aValue.toString().trimmed().toDouble(&ok);
-        stored = ok && std::isfinite(d) ? std::clamp(std::round(d * 10) / 10, r->Minimum, r->Maximum)
-                                        : DefaultValue(name);
-        break;
-    }
-    case K::Choice: {
-        const QStringList choices = Choices(name);
-        const qsizetype i = choices.indexOf(aValue.toString().trimmed());
-        stored = i < 0 ? DefaultValue(name) : QVariant(choices[i]);
-        break;
-    }
+        case K::Memo:
+            stored = aValue.toString();
+            break;
+        case K::Check:
+            stored = boolOf(aValue).value_or(DefaultValue(name).toBool());
+            break;
+        case K::Integer:
+        case K::Color: {
+            bool ok = false;
+            const qlonglong n = aValue.toString().trimmed().toLongLong(&ok);
+            stored =
+                ok ? int(std::clamp<qlonglong>(n, qlonglong(r->Minimum), qlonglong(r->Maximum)))
+                   : DefaultValue(name);
+            break;
+        }
+        case K::Decimal: {
+            bool ok = false;
+            const double d = aValue.toString().trimmed().toDouble(&ok);
+            stored = ok && std::isfinite(d)
+                         ? std::clamp(std::round(d * 10) / 10, r->Minimum, r->Maximum)
+                         : DefaultValue(name);
+            break;
+        }
+        case K::Choice: {
+            const QStringList choices = Choices(name);
+            const qsizetype i = choices.indexOf(aValue.toString().trimmed());
+            stored = i < 0 ? DefaultValue(name) : QVariant(choices[i]);
+            break;
+        }
     }
     return true;
 }
@@ -272,11 +285,13 @@ barcode::Options TFxnBarcodeSettings::Options() const {
     o.Color = colorOf(Value(QStringLiteral("color")).toInt());
     o.ModuleSize = Value(QStringLiteral("modulesize")).toInt();
     static const int kRotations[] = {0, 90, -90, 180};
-    const int rotation = positionIn(QStringLiteral("rotation"), Value(QStringLiteral("rotation")), -1);
+    const int rotation =
+        positionIn(QStringLiteral("rotation"), Value(QStringLiteral("rotation")), -1);
     if (rotation < 0)
         throw Exception(QStringLiteral("INTERNAL ERROR: Unhandled rotation for bar code editor"));
     o.Rotation = kRotations[rotation];
-    o.QrVersion = positionIn(QStringLiteral("sizeversion"), Value(QStringLiteral("sizeversion")), 0);
+    o.QrVersion =
+        positionIn(QStringLiteral("sizeversion"), Value(QStringLiteral("sizeversion")), 0);
     o.QrCompaction = barcode::QrMode(
         positionIn(QStringLiteral("compactionmode"), Value(QStringLiteral("compactionmode")), 2));
     o.QrLevel =

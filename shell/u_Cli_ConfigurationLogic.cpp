@@ -18,7 +18,9 @@ using S = IFxnCliOptionsSettings;
 using P = TFxnConfigurationLogic::Page;
 using G = TFxnConfigurationLogic::Group;
 
-QString section() { return QLatin1String(kFxnScriptEditorSection); }
+QString section() {
+    return QLatin1String(kFxnScriptEditorSection);
+}
 
 QString upperFirst(QString s) {
     if (!s.isEmpty()) s[0] = s[0].toUpper();
@@ -30,8 +32,8 @@ QString upperFirst(QString s) {
 const std::vector<TFxnConfigurationLogic::CheckField>& TFxnConfigurationLogic::CheckFields() {
     static const std::vector<CheckField> fields{
         {"cbShowRss",
-         "Load and display RSS news in the welcome page (may trigger firewall warning)",
-         P::General, G::General, &S::GetShowRss, &S::SetShowRss},
+         "Load and display RSS news in the welcome page (may trigger firewall warning)", P::General,
+         G::General, &S::GetShowRss, &S::SetShowRss},
         {"cbShowRuler", "Show the ruler in the topic editor", P::General, G::General,
          &S::GetShowRuler, &S::SetShowRuler},
         {"cbShowBreadCrumb", "Show the navigation bar with breadcrumb editor", P::General,
@@ -69,10 +71,10 @@ const std::vector<TFxnConfigurationLogic::TextField>& TFxnConfigurationLogic::Te
          &S::SetStylesUserPath},
         {"edPathTemplates", "Templates path :", P::CustomPaths, G::CustomPaths,
          &S::GetTemplatesUserPath, &S::SetTemplatesUserPath},
-        {"edPathScripts", "Scripts path :", P::CustomPaths, G::CustomPaths,
-         &S::GetScriptsUserPath, &S::SetScriptsUserPath},
-        {"edPathSyntaxHighlighters", "Syntax highlighters path :", P::CustomPaths,
-         G::CustomPaths, &S::GetSyntaxHighlightersUserPath, &S::SetSyntaxHighlightersUserPath},
+        {"edPathScripts", "Scripts path :", P::CustomPaths, G::CustomPaths, &S::GetScriptsUserPath,
+         &S::SetScriptsUserPath},
+        {"edPathSyntaxHighlighters", "Syntax highlighters path :", P::CustomPaths, G::CustomPaths,
+         &S::GetSyntaxHighlightersUserPath, &S::SetSyntaxHighlightersUserPath},
         {"edPathBackup", "Backup path :", P::CustomPaths, G::CustomPaths, &S::GetBackupUserPath,
          &S::SetBackupUserPath},
     };
@@ -167,8 +169,9 @@ const std::vector<TFxnConfigurationLogic::ResetAction>& TFxnConfigurationLogic::
 }
 
 QString TFxnConfigurationLogic::ResetQuestion(const ResetAction& anAction) {
-    QString text = FxnTr("The following settings will be reset: \"%1\".\r\nThis action can't be "
-                         "undone. Do you want to continue ?")
+    QString text = FxnTr(
+                       "The following settings will be reset: \"%1\".\r\nThis action can't be "
+                       "undone. Do you want to continue ?")
                        .arg(FxnTr(anAction.Label));
     if (anAction.End == ResetEnd::EndProgram)
         text += QStringLiteral("\r\n\r\n") +
@@ -177,8 +180,9 @@ QString TFxnConfigurationLogic::ResetQuestion(const ResetAction& anAction) {
 }
 
 QString TFxnConfigurationLogic::ClosedProjectError() {
-    return FxnTr("This action can only be performed when projects are closed. Please close any "
-                 "open projects and try again.");
+    return FxnTr(
+        "This action can only be performed when projects are closed. Please close any "
+        "open projects and try again.");
 }
 
 QString TFxnConfigurationLogic::LanguageChangedMessage() {
@@ -260,19 +264,20 @@ void TFxnConfigurationLogic::loadScriptEditor() {
         const QString key = QLatin1String(r.Key);
         const QVariant def = FSynEdit.GetDefaultSettingValue(key);
         switch (r.Kind) {
-        case ScriptKind::Boolean:
-            FScript.insert(key, FSvcSettings.GetSettingValueAsBool(sect, key, def.toBool()));
-            break;
-        case ScriptKind::Integer:
-            // A stored value out of the row's range shows as its nearest bound.
-            FScript.insert(key, qBound(r.Minimum,
-                                       FSvcSettings.GetSettingValueAsInteger(sect, key, def.toInt()),
-                                       r.Maximum));
-            break;
-        case ScriptKind::FontName:
-            FScript.insert(key,
-                           FSvcSettings.GetSettingValueAsString(sect, key, def.toString()));
-            break;
+            case ScriptKind::Boolean:
+                FScript.insert(key, FSvcSettings.GetSettingValueAsBool(sect, key, def.toBool()));
+                break;
+            case ScriptKind::Integer:
+                // A stored value out of the row's range shows as its nearest bound.
+                FScript.insert(
+                    key,
+                    qBound(r.Minimum, FSvcSettings.GetSettingValueAsInteger(sect, key, def.toInt()),
+                           r.Maximum));
+                break;
+            case ScriptKind::FontName:
+                FScript.insert(key,
+                               FSvcSettings.GetSettingValueAsString(sect, key, def.toString()));
+                break;
         }
     }
 }
@@ -335,9 +340,15 @@ void TFxnConfigurationLogic::Store() {
         const QString key = QLatin1String(r.Key);
         const QVariant v = FScript.value(key);
         switch (r.Kind) {
-        case ScriptKind::Boolean: FSvcSettings.SetSettingValue(sect, key, v.toBool()); break;
-        case ScriptKind::Integer: FSvcSettings.SetSettingValue(sect, key, v.toInt()); break;
-        case ScriptKind::FontName: FSvcSettings.SetSettingValue(sect, key, v.toString()); break;
+            case ScriptKind::Boolean:
+                FSvcSettings.SetSettingValue(sect, key, v.toBool());
+                break;
+            case ScriptKind::Integer:
+                FSvcSettings.SetSettingValue(sect, key, v.toInt());
+                break;
+            case ScriptKind::FontName:
+                FSvcSettings.SetSettingValue(sect, key, v.toString());
+                break;
         }
     }
     FSvcSettings.EndUpdate();

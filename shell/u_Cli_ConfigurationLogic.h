@@ -46,8 +46,15 @@ public:
 
 class TFxnConfigurationLogic {
 public:
-    enum class Page { General, Importers, Compilers, CustomPaths, Shortcuts, ScriptEditor,
-                      SyntaxHighlighter };
+    enum class Page {
+        General,
+        Importers,
+        Compilers,
+        CustomPaths,
+        Shortcuts,
+        ScriptEditor,
+        SyntaxHighlighter
+    };
     // What a reset group reloads.
     enum class Group { General, Importers, Compilers, CustomPaths, SyntaxHighlighter };
 

@@ -135,7 +135,8 @@ TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus) {
         f.Kind = TKind::LibraryTree;
         const QString current = FxnLibraryPanel()->GetCurrentIdLibraryItem();
         f.HasSelection = !current.isEmpty();
-        f.RootTopic = current.compare(QLatin1String(kFxnRootLibraryItemId), Qt::CaseInsensitive) == 0;
+        f.RootTopic =
+            current.compare(QLatin1String(kFxnRootLibraryItemId), Qt::CaseInsensitive) == 0;
     } else if (tocHasFocus(aFocus)) {
         f.Kind = TKind::TopicTree;
         TfrCliToc* toc = FxnTreeCommands().TocPanel();

@@ -59,10 +59,10 @@ graphics::ImageList makeKeywords() {
 
 // The library icons by kind, then the two overlays, then the kinds with a source drawn with
 // each overlay.
-const char* const kLibraryIcons[] = {
-    "library-item", "picture",  "movie",   "page",      "system-variable", "variable",
-    "html-code",    "snippet",  "folder",  "image-map", "barcode",         "counter",
-    "overlay-file", "overlay-url"};
+const char* const kLibraryIcons[] = {"library-item",    "picture",    "movie",     "page",
+                                     "system-variable", "variable",   "html-code", "snippet",
+                                     "folder",          "image-map",  "barcode",   "counter",
+                                     "overlay-file",    "overlay-url"};
 const int kLibraryOverlaidKinds[] = {1, 2, 3, 6};
 
 // The drawing of an SVG without its outer element (every icon draws on the same 32 by 32 box).
@@ -78,8 +78,8 @@ graphics::ImageList makeLibrary() {
     for (const char* overlay : {"overlay-file", "overlay-url"})
         for (int kind : kLibraryOverlaidKinds)
             list.AddSvg("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">" +
-                        svgBody(iconSource(kLibraryIcons[kind])) +
-                        svgBody(iconSource(overlay)) + "</svg>");
+                        svgBody(iconSource(kLibraryIcons[kind])) + svgBody(iconSource(overlay)) +
+                        "</svg>");
     return list;
 }
 
@@ -119,7 +119,7 @@ const CommandIcon kCommandIcons[] = {
     {130, "page"},
     {135, "script"},
     {76, "variable"},
-    {144, "find"},  // the find and replace header
+    {144, "find"},    // the find and replace header
     {183, "script"},  // the script editor header
     {153, "table"},
     {195, "folder"},
@@ -228,7 +228,8 @@ int FxnLibraryImageIndex(int aKind, int aSource, bool isTopLevel) {
     if (overlay < 0) return aKind;
     const int n = int(std::size(kLibraryOverlaidKinds));
     for (int i = 0; i < n; ++i)
-        if (kLibraryOverlaidKinds[i] == aKind) return int(std::size(kLibraryIcons)) + overlay * n + i;
+        if (kLibraryOverlaidKinds[i] == aKind)
+            return int(std::size(kLibraryIcons)) + overlay * n + i;
     return aKind;
 }
 

@@ -22,15 +22,18 @@ QString FxnImageMapCut(const QString& aText) {
 std::vector<TFxnMapShape> FxnMapShapesOf(const std::vector<TFxnImageMapShape>& aShapes) {
     std::vector<TFxnMapShape> out;
     for (const TFxnImageMapShape& s : aShapes) {
-        TFxnMapShape m{.Kind = s.Kind, .Title = FxnImageMapCut(s.Title), .Link = FxnImageMapCut(s.Link)};
+        TFxnMapShape m{
+            .Kind = s.Kind, .Title = FxnImageMapCut(s.Title), .Link = FxnImageMapCut(s.Link)};
         switch (s.Kind) {
-        case K::Rectangle: m.Box = QRect(s.Left, s.Top, s.Right - s.Left, s.Bottom - s.Top); break;
-        case K::Circle:
-            m.Box = QRect(s.X - s.Radius, s.Y - s.Radius, 2 * s.Radius, 2 * s.Radius);
-            break;
-        case K::Polygon:
-            for (const QPoint& p : s.Points) m.Points << p;
-            break;
+            case K::Rectangle:
+                m.Box = QRect(s.Left, s.Top, s.Right - s.Left, s.Bottom - s.Top);
+                break;
+            case K::Circle:
+                m.Box = QRect(s.X - s.Radius, s.Y - s.Radius, 2 * s.Radius, 2 * s.Radius);
+                break;
+            case K::Polygon:
+                for (const QPoint& p : s.Points) m.Points << p;
+                break;
         }
         out.push_back(std::move(m));
     }
@@ -42,20 +45,22 @@ std::vector<TFxnImageMapShape> FxnImageMapShapesOf(const std::vector<TFxnMapShap
     for (const TFxnMapShape& m : aShapes) {
         TFxnImageMapShape s{.Kind = m.Kind, .Title = m.Title, .Link = m.Link};
         switch (m.Kind) {
-        case K::Rectangle:
-            s.Left = m.Box.x();
-            s.Top = m.Box.y();
-            s.Right = m.Box.x() + m.Box.width();
-            s.Bottom = m.Box.y() + m.Box.height();
-            break;
-        case K::Circle: {
-            const int half = m.Box.width() / 2;  // towards zero
-            s.X = m.Box.x() + half;
-            s.Y = m.Box.y() + half;
-            s.Radius = half;
-            break;
-        }
-        case K::Polygon: s.Points.assign(m.Points.begin(), m.Points.end()); break;
+            case K::Rectangle:
+                s.Left = m.Box.x();
+                s.Top = m.Box.y();
+                s.Right = m.Box.x() + m.Box.width();
+                s.Bottom = m.Box.y() + m.Box.height();
+                break;
+            case K::Circle: {
+                const int half = m.Box.width() / 2;  // towards zero
+                s.X = m.Box.x() + half;
+                s.Y = m.Box.y() + half;
+                s.Radius = half;
+                break;
+            }
+            case K::Polygon:
+                s.Points.assign(m.Points.begin(), m.Points.end());
+                break;
         }
         out.push_back(std::move(s));
     }

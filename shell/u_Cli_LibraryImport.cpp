@@ -163,8 +163,8 @@ QStringList TFxnLibraryImportLogic::Import(const QString& aParentId, bool aRelat
         FStore.SetExtension(id, FxnLibraryExtensionOf(row.FilePath));
         FStore.MoveIntoFolderOf(id, parent);
         if (row.Source == kFxnLibSourceFile)
-            FStore.SetUrlFile(id, relative ? projectFolder.relativeFilePath(row.FilePath)
-                                           : row.FilePath);
+            FStore.SetUrlFile(
+                id, relative ? projectFolder.relativeFilePath(row.FilePath) : row.FilePath);
         else
             FStore.SetContentFromFile(id, row.FilePath);
         ids << id;

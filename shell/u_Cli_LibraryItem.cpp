@@ -103,8 +103,7 @@ void TFxnLibraryItemConnectionStore::SetKind(const QString& anId, int aKind) {
 void TFxnLibraryItemConnectionStore::SetSource(const QString& anId, int aSource) {
     FConnection.LibraryItems().SetItemSource(anId, aSource);
 }
-void TFxnLibraryItemConnectionStore::SetExtension(const QString& anId,
-                                                  const QString& anExtension) {
+void TFxnLibraryItemConnectionStore::SetExtension(const QString& anId, const QString& anExtension) {
     FConnection.LibraryItems().SetItemExtension(anId, anExtension);
 }
 void TFxnLibraryItemConnectionStore::SetUrlFile(const QString& anId, const QString& aPath) {
@@ -123,12 +122,10 @@ QString TFxnLibraryItemConnectionStore::ContentAsText(const QString& anId) {
 void TFxnLibraryItemConnectionStore::SetContent(const QString& anId, const QByteArray& aBytes) {
     FConnection.LibraryItems().SetItemContentFromBytes(anId, aBytes);
 }
-void TFxnLibraryItemConnectionStore::SetContentFromFile(const QString& anId,
-                                                        const QString& aFile) {
+void TFxnLibraryItemConnectionStore::SetContentFromFile(const QString& anId, const QString& aFile) {
     FConnection.LibraryItems().SetItemContentFromFile(anId, aFile);
 }
-void TFxnLibraryItemConnectionStore::SetContentFromText(const QString& anId,
-                                                        const QString& aText) {
+void TFxnLibraryItemConnectionStore::SetContentFromText(const QString& anId, const QString& aText) {
     FConnection.LibraryItems().SetItemContentFromText(anId, aText);
 }
 void TFxnLibraryItemConnectionStore::ClearContent(const QString& anId) {
@@ -169,13 +166,14 @@ QStringList TFxnLibraryItemConnectionStore::Children(const QString& anId) {
 }
 std::vector<std::pair<QString, QString>> TFxnLibraryItemConnectionStore::Folders() {
     std::vector<std::pair<QString, QString>> folders;
-    for (const TFxnLibraryItemsInfo& info : FConnection.LibraryItems().GetItemList({kFxnLibKindFolder}))
+    for (const TFxnLibraryItemsInfo& info :
+         FConnection.LibraryItems().GetItemList({kFxnLibKindFolder}))
         folders.emplace_back(info.Id, info.Caption);
     return folders;
 }
 QString TFxnLibraryItemConnectionStore::ProjectMeta(const QString& aKey) {
-    return FConnection.ProjectsMeta().GetItemMetaStringValue(
-        FConnection.Projects().GetProjectId(), aKey, QString());
+    return FConnection.ProjectsMeta().GetItemMetaStringValue(FConnection.Projects().GetProjectId(),
+                                                             aKey, QString());
 }
 void TFxnLibraryItemConnectionStore::SetProjectMeta(const QString& aKey, const QString& aValue) {
     FConnection.ProjectsMeta().SetItemMetaStringValue(FConnection.Projects().GetProjectId(), aKey,
@@ -432,8 +430,9 @@ QString TFxnLibraryItemLogic::Title() const {
 }
 
 QString TFxnLibraryItemLogic::Subtitle() const {
-    return FInsertMode ? FxnTr("Specify the file name to insert and whether this is a local or "
-                               "distant file.")
+    return FInsertMode ? FxnTr(
+                             "Specify the file name to insert and whether this is a local or "
+                             "distant file.")
                        : FxnTr("Specify the properties of the library item");
 }
 
@@ -468,9 +467,9 @@ std::unique_ptr<TFxnLibraryItemRefusal> TFxnLibraryItemLogic::CheckName() {
 
 std::unique_ptr<TFxnLibraryItemRefusal> TFxnLibraryItemLogic::ValidatePage() const {
     const TFxnLibraryItemValues& v = FValues;
-    const QString noFile =
-        FxnTr("No file have been included or the included file doesn't exist on disk. Please "
-              "include a valid file.");
+    const QString noFile = FxnTr(
+        "No file have been included or the included file doesn't exist on disk. Please "
+        "include a valid file.");
     auto fileSource = [&]() -> std::unique_ptr<TFxnLibraryItemRefusal> {
         switch (v.Page) {
             case P::Included:
@@ -495,17 +494,18 @@ std::unique_ptr<TFxnLibraryItemRefusal> TFxnLibraryItemLogic::ValidatePage() con
         case kFxnLibKindMovie: {
             if (auto r = fileSource()) return r;
             if (!validSize(v.MovieWidth))
-                return refuse(FxnTr("Invalid field. Please enter a valid %1.")
-                                  .arg(FxnTr("item width")));
+                return refuse(
+                    FxnTr("Invalid field. Please enter a valid %1.").arg(FxnTr("item width")));
             if (!validSize(v.MovieHeight))
-                return refuse(FxnTr("Invalid field. Please enter a valid %1.")
-                                  .arg(FxnTr("item height")));
+                return refuse(
+                    FxnTr("Invalid field. Please enter a valid %1.").arg(FxnTr("item height")));
             return nullptr;
         }
         case kFxnLibKindVariable:
             if (v.VariableValue.isEmpty())
-                return refuse(FxnTr("A variable's value can't be empty. Please specify a value "
-                                    "for the variable."));
+                return refuse(
+                    FxnTr("A variable's value can't be empty. Please specify a value "
+                          "for the variable."));
             return nullptr;
         case kFxnLibKindHtmlCode:
             if (v.Page == P::External) return fileSource();

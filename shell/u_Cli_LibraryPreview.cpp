@@ -43,9 +43,8 @@ struct TFxnLibraryThumbnails::Tasks {
 TFxnLibraryThumbnails::TFxnLibraryThumbnails(ContentReader aReader, QObject* aParent)
     : QObject(aParent),
       FReader(std::move(aReader)),
-      FDecoder([](const QByteArray& bytes, int side) {
-          return graphics::DecodeScaled(bytes, side);
-      }),
+      FDecoder(
+          [](const QByteArray& bytes, int side) { return graphics::DecodeScaled(bytes, side); }),
       FGeneration(std::make_shared<std::atomic<quint64>>(0)),
       FTasks(std::make_shared<Tasks>()) {}
 
@@ -75,8 +74,7 @@ void TFxnLibraryThumbnails::Invalidate(const QStringList& anIds) {
             it = it.key().compare(id, Qt::CaseInsensitive) == 0 ? FCache.erase(it) : std::next(it);
 }
 
-bool TFxnLibraryThumbnails::Request(const QString& anId, int aSide, Ready aReady,
-                                    QImage* oCached) {
+bool TFxnLibraryThumbnails::Request(const QString& anId, int aSide, Ready aReady, QImage* oCached) {
     if (const auto it = FCache.constFind(anId); it != FCache.constEnd()) {
         if (oCached) *oCached = it.value();
         return true;
@@ -107,8 +105,8 @@ bool TFxnLibraryThumbnails::Request(const QString& anId, int aSide, Ready aReady
             }
         } done{tasks};
         if (*current != generation) return;
-        const QByteArray source = icon ? graphics::Convert(bytes, graphics::PictureFormat::Jpeg)
-                                       : bytes;
+        const QByteArray source =
+            icon ? graphics::Convert(bytes, graphics::PictureFormat::Jpeg) : bytes;
         QImage thumbnail = decode(source, aSide);
         if (*current != generation) return;
         // A picture that cannot be decoded is not cached: the next request reads it again.

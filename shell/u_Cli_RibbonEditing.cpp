@@ -319,8 +319,7 @@ void TFxnRibbonEditing::SetupFontBoxes() {
             FFontName->setFixedWidth(name->minimumWidth());
             delete row->replaceWidget(name, FFontName);
             name->hide();
-            connect(FFontName, &ui::FontComboBox::FontChosen, this,
-                    [this] { ApplyFontNameBox(); });
+            connect(FFontName, &ui::FontComboBox::FontChosen, this, [this] { ApplyFontNameBox(); });
         }
     }
     IFxnCliServiceEvents& events =
@@ -351,7 +350,8 @@ void TFxnRibbonEditing::LoadRecentFonts(bool aNewProject) {
                     .GetItemMetaListValue(connection->Projects().GetProjectId(),
                                           QLatin1String(kFontMruKey))
                     .Items;
-    container::ServiceLocator::global().resolve<IFxnCliServiceDevExpress>()
+    container::ServiceLocator::global()
+        .resolve<IFxnCliServiceDevExpress>()
         .BarEditItem_SetMRUFontNames(FFontName, names);
 }
 

@@ -167,8 +167,8 @@ void TFxnRibbonTopicMenus::RebuildTagsMenu(QMenu* menu) {
         all->setCheckable(true);
         all->setChecked(topicTags.isEmpty());
     }
-    for (const TFxnTopicTagItem& item : FxnTopicTagItems(c->Tags().GetTagListSystem(),
-                                                         c->Tags().GetTagListCustom(), topicTags)) {
+    for (const TFxnTopicTagItem& item :
+         FxnTopicTagItems(c->Tags().GetTagListSystem(), c->Tags().GetTagListCustom(), topicTags)) {
         if (item.Name.isEmpty()) {
             menu->addSection(FxnTr("Custom tags"))->setParent(menu);
             continue;
@@ -206,9 +206,8 @@ void JoinRibbonTopicMenus(IFxnCliMainWindow& aMain, QObject* anOwner) {
                 return false;
             });
         });
-    aMain.OnCurrentTopicChanged(menus, [menus](const QString&, const QString&) {
-        menus->ShowCurrentIcon();
-    });
+    aMain.OnCurrentTopicChanged(
+        menus, [menus](const QString&, const QString&) { menus->ShowCurrentIcon(); });
     for (QMenu* status : menus->Menus(kStatusMenu))
         QObject::connect(status, &QMenu::aboutToShow, menus,
                          [menus, status] { menus->CheckCurrentStatus(status); });
@@ -217,9 +216,8 @@ void JoinRibbonTopicMenus(IFxnCliMainWindow& aMain, QObject* anOwner) {
                          [menus, tags] { menus->RebuildTagsMenu(tags); });
     auto& events = container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
     auto proc = events.OnStatusListCacheUpdated().Add([menus] { menus->RebuildStatusMenu(); });
-    QObject::connect(menus, &QObject::destroyed, [&events, proc] {
-        events.OnStatusListCacheUpdated().Remove(proc);
-    });
+    QObject::connect(menus, &QObject::destroyed,
+                     [&events, proc] { events.OnStatusListCacheUpdated().Remove(proc); });
     menus->RebuildStatusMenu();
 }
 

@@ -133,7 +133,7 @@ QString TFxnServerConnectionLogic::NewProjectFileName(const QString& aName) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
             return {};
     return name.endsWith(QLatin1String(".fxn"), Qt::CaseInsensitive) ? name
-                                                                      : name + QLatin1String(".fxn");
+                                                                     : name + QLatin1String(".fxn");
 }
 
 bool TFxnServerConnectionLogic::New() {

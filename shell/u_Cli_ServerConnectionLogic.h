@@ -55,7 +55,9 @@ public:
 
     const QStringList& Projects() const { return FProjects; }
     int Checked() const { return FChecked; }
-    void Check(int anIndex) { FChecked = anIndex >= 0 && anIndex < FProjects.size() ? anIndex : -1; }
+    void Check(int anIndex) {
+        FChecked = anIndex >= 0 && anIndex < FProjects.size() ? anIndex : -1;
+    }
 
     // Connect: true when connected and listed; a failure is logged (host, port, user) and
     // leaves the dialog disconnected for another try.
@@ -75,7 +77,8 @@ public:
     void ConnectionChanged(bool isConnected);
 
     // The file name of a new project: the trimmed name plus ".fxn" (unless it ends so); empty
-    // for a name that is empty, ".", "..", or holds a control character or one of / \ : * ? " < > |.
+    // for a name that is empty, ".", "..", or holds a control character or one of / \ : * ? " < >
+    // |.
     static QString NewProjectFileName(const QString& aName);
 
     std::function<bool(const QString& aText)> OnAsk;

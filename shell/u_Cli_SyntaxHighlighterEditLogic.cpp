@@ -94,13 +94,15 @@ QString TFxnSyntaxHighlighterEditLogic::ColorName(std::int32_t aColor) {
 }
 
 QString TFxnSyntaxHighlighterEditLogic::SaveQuestion() {
-    return FxnTr("Some syntax highlighters have been modified. Do you want to save the "
-                 "modifications ?");
+    return FxnTr(
+        "Some syntax highlighters have been modified. Do you want to save the "
+        "modifications ?");
 }
 
 QString TFxnSyntaxHighlighterEditLogic::SaveError(const QString& aFile) {
-    return FxnTr("The syntax highlighter settings could not be saved to \"%1\". The earlier "
-                 "file is unchanged.")
+    return FxnTr(
+               "The syntax highlighter settings could not be saved to \"%1\". The earlier "
+               "file is unchanged.")
         .arg(aFile);
 }
 

@@ -25,7 +25,7 @@ public:
     // Every language again, each from its user file, else its system file, else built in.
     void Load();
 
-    QStringList Languages() const;  // friendly names, in the service's order
+    QStringList Languages() const;                // friendly names, in the service's order
     QStringList Attributes(int aLanguage) const;  // display names; none for no language
     const syntax::Attribute* Attribute(int aLanguage, int anAttribute) const;
     const syntax::Highlighter* Highlighter(int aLanguage) const;

@@ -157,25 +157,23 @@ void FxnBindTopicEditorMouse(TfrmTopicEditor& aFrame) {
         // A drag inside this program that is no library drag (the topic tree, the editor's own
         // text) is refused; files come from other programs.
         if (!library && aSource) return false;
-        *kind = FxnTopicDropOf(library, files, other,
-                               bool(TfrmTopicEditor::ImportFilesToLibraryHook));
+        *kind =
+            FxnTopicDropOf(library, files, other, bool(TfrmTopicEditor::ImportFilesToLibraryHook));
         return *kind != TFxnTopicDrop::Refused;
     };
-    QObject::connect(control, &TRVEditControl::DragMovedOver, frame,
-                     [frame, kind](const QPoint& aPoint) {
-                         if (*kind == TFxnTopicDrop::LibraryItems)
-                             QApplication::postEvent(
-                                 frame, new TFxnBroadcastEvent(CM_MoveCaretToDragPosition,
-                                                               QVariant(aPoint)));
-                     });
+    QObject::connect(
+        control, &TRVEditControl::DragMovedOver, frame, [frame, kind](const QPoint& aPoint) {
+            if (*kind == TFxnTopicDrop::LibraryItems)
+                QApplication::postEvent(
+                    frame, new TFxnBroadcastEvent(CM_MoveCaretToDragPosition, QVariant(aPoint)));
+        });
     QObject::connect(
         control, &TRVEditControl::Dropped, frame,
         [frame, kind](const QMimeData* aData, QObject*, const QPoint& aPoint) {
             const TFxnTopicDrop drop = *kind;
             *kind = TFxnTopicDrop::Refused;
             if (drop == TFxnTopicDrop::LibraryItems) {
-                TFxnEditor::Instance().MoveCaretTo(frame->DocumentEditor(), aPoint.x(),
-                                                   aPoint.y());
+                TFxnEditor::Instance().MoveCaretTo(frame->DocumentEditor(), aPoint.x(), aPoint.y());
                 if (TmodGeneral* general = TmodGeneral::Instance())
                     if (QAction* insert =
                             general->Actions().action(QStringLiteral("actnLibraryInsert")))
@@ -183,8 +181,7 @@ void FxnBindTopicEditorMouse(TfrmTopicEditor& aFrame) {
             } else if (drop != TFxnTopicDrop::Refused) {
                 // The drop lands where it was let go; the files are read after the drag's own
                 // event, which a dialog must not run inside.
-                TFxnEditor::Instance().MoveCaretTo(frame->DocumentEditor(), aPoint.x(),
-                                                   aPoint.y());
+                TFxnEditor::Instance().MoveCaretTo(frame->DocumentEditor(), aPoint.x(), aPoint.y());
                 const QStringList files = FxnLocalFilesOf(aData);
                 QMetaObject::invokeMethod(
                     frame, [frame, files] { DropFiles(*frame, files); }, Qt::QueuedConnection);

@@ -407,7 +407,8 @@ TwinAnalyzer::TwinAnalyzer()
                           QStringLiteral("order"), QStringLiteral("caption"),
                           QStringLiteral("iconindex")});
     chtTopics->SetImages(shell::FxnImageListIcons(TFxnImageListKind::Topics));
-    chtTopics->SetDepthColors(std::vector<QColor>(std::begin(kDepthColors), std::end(kDepthColors)));
+    chtTopics->SetDepthColors(
+        std::vector<QColor>(std::begin(kDepthColors), std::end(kDepthColors)));
     chtTopics->ImageOf = [](const ui::OrgChartNode& n) {
         if (!n.ParentNode) return shell::kTopicIconProject;
         if (n.Image >= 0) return n.Image;
@@ -453,15 +454,12 @@ TwinAnalyzer::TwinAnalyzer()
     allXlsx->setObjectName(QStringLiteral("actnExportAllExcel"));
     pagePdf->setObjectName(QStringLiteral("actnExportPagePdf"));
     allPdf->setObjectName(QStringLiteral("actnExportAllPdf"));
-    connect(pagePdf, &QAction::triggered, this, [this] {
-        FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, false, FCurrentPage);
-    });
-    connect(allPdf, &QAction::triggered, this, [this] {
-        FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, true, FCurrentPage);
-    });
-    connect(exportMenu, &QMenu::aboutToShow, this, [this, pageXlsx] {
-        pageXlsx->setEnabled(FCurrentPage != P::apCharts);
-    });
+    connect(pagePdf, &QAction::triggered, this,
+            [this] { FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, false, FCurrentPage); });
+    connect(allPdf, &QAction::triggered, this,
+            [this] { FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, true, FCurrentPage); });
+    connect(exportMenu, &QMenu::aboutToShow, this,
+            [this, pageXlsx] { pageXlsx->setEnabled(FCurrentPage != P::apCharts); });
     connect(pageXlsx, &QAction::triggered, this, [this] { exportWorkbook(false); });
     connect(allXlsx, &QAction::triggered, this, [this] { exportWorkbook(true); });
     btnExport->setMenu(exportMenu);
@@ -488,8 +486,8 @@ TwinAnalyzer::TwinAnalyzer()
 
     auto& locator = container::ServiceLocator::global();
     if (locator.isRegistered<IFxnCliServiceEvents>())
-        FBeforeCloseHandler = locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Add(
-            [this] {
+        FBeforeCloseHandler =
+            locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Add([this] {
                 if (isVisible()) close();
             });
     // The scroll bars and headers are drawn in pieces (see TFxnAnalyzerBandedStyle).
@@ -559,7 +557,8 @@ void TwinAnalyzer::buildGridPage(P aPage, const QString& aSearchColumn, bool aMu
     }
     if (aPage == P::apKeywords) {
         g.Model->HasDetail = [this](size_t aRow) {
-            return FLogic->Report(P::apKeywords).Cell(aRow, QStringLiteral("Associated topics"))
+            return FLogic->Report(P::apKeywords)
+                       .Cell(aRow, QStringLiteral("Associated topics"))
                        .toInt() > 0;
         };
         // Expanding asks for the linked topics by a message to the window itself; collapsing
@@ -567,8 +566,8 @@ void TwinAnalyzer::buildGridPage(P aPage, const QString& aSearchColumn, bool aMu
         connect(g.View, &QTreeView::expanded, this, [this](const QModelIndex& anIndex) {
             if (anIndex.parent().isValid()) return;
             QCoreApplication::postEvent(
-                this, new TFxnBroadcastEvent(CMsg_Analyzer_SecondLevelGridRequired, anIndex.row(),
-                                             0));
+                this,
+                new TFxnBroadcastEvent(CMsg_Analyzer_SecondLevelGridRequired, anIndex.row(), 0));
         });
         connect(g.View, &QTreeView::collapsed, this, [this](const QModelIndex& anIndex) {
             FGrids[size_t(P::apKeywords)].Model->DropDetail(anIndex.row());
@@ -717,8 +716,7 @@ void TwinAnalyzer::refreshGrid(P aPage) {
     if (focused >= 0) {
         const std::vector<size_t>& shown = FLogic->ShownRows(aPage);
         const auto it = std::find(shown.begin(), shown.end(), size_t(focused));
-        if (it != shown.end())
-            g.View->setCurrentIndex(g.Model->index(int(it - shown.begin()), 0));
+        if (it != shown.end()) g.View->setCurrentIndex(g.Model->index(int(it - shown.begin()), 0));
     }
     g.View->header()->resizeSections(QHeaderView::ResizeToContents);
     // The link kind's icons take little room, but its caption is shown whole.
@@ -843,9 +841,9 @@ bool TwinAnalyzer::event(QEvent* event) {
             if (row < 0) {
                 auto& locator = container::ServiceLocator::global();
                 if (locator.isRegistered<IFxnServiceDebugLogging>())
-                    locator.resolve<IFxnServiceDebugLogging>().LogError(QStringLiteral(
-                        "Invalid message parameters in "
-                        "TwinAnalyzer.CMsg_Analyzer_SecondLevelGridRequired"));
+                    locator.resolve<IFxnServiceDebugLogging>().LogError(
+                        QStringLiteral("Invalid message parameters in "
+                                       "TwinAnalyzer.CMsg_Analyzer_SecondLevelGridRequired"));
                 return true;
             }
             if (!g.View->isExpanded(master)) return true;
@@ -862,14 +860,14 @@ void TwinAnalyzer::exportWorkbook(bool allPages) {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
     auto& locator = container::ServiceLocator::global();
-    const QString file = FxnAskFileName(
-        general->SaveDialog(),
-        TmodGeneral::QtFileFilters(FxnTr("Excel file  (*.xlsx)|*.xlsx") + QLatin1Char('|') +
-                                   FxnTr("All Files  (*.*)|*.*")),
-        QStringLiteral("xlsx"),
-        locator.isRegistered<IFxnCliOptionsSettings>()
-            ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
-            : QString());
+    const QString file =
+        FxnAskFileName(general->SaveDialog(),
+                       TmodGeneral::QtFileFilters(FxnTr("Excel file  (*.xlsx)|*.xlsx") +
+                                                  QLatin1Char('|') + FxnTr("All Files  (*.*)|*.*")),
+                       QStringLiteral("xlsx"),
+                       locator.isRegistered<IFxnCliOptionsSettings>()
+                           ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
+                           : QString());
     if (file.isEmpty()) return;
     try {
         FLogic->ExportWorkbook(file, allPages, FCurrentPage);

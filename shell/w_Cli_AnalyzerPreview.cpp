@@ -30,12 +30,11 @@ constexpr int kGap = 16;
 // The pages at the width of the view, each drawn only while it is in sight.
 class PagesView : public QWidget {
 public:
-    PagesView(const TFxnAnalyzerPrint& aPrint, QWidget* aParent) : QWidget(aParent), FPrint(aPrint) {
+    PagesView(const TFxnAnalyzerPrint& aPrint, QWidget* aParent)
+        : QWidget(aParent), FPrint(aPrint) {
         setAccessibleName(FxnTr("Pages"));
     }
-    double scale() const {
-        return std::max(0.1, (width() - 2.0 * kGap) / kFxnAnalyzerPaperWidth);
-    }
+    double scale() const { return std::max(0.1, (width() - 2.0 * kGap) / kFxnAnalyzerPaperWidth); }
     int pageHeight() const { return int(kFxnAnalyzerPaperHeight * scale()); }
     void fitWidth(int aWidth) {
         setFixedWidth(aWidth);
@@ -84,7 +83,8 @@ protected:
 TwinAnalyzerPreview::TwinAnalyzerPreview(const TFxnAnalyzerPrint& aPrint, QWidget* aParent)
     : TFxnForm(aParent), FPrint(aPrint) {
     setObjectName(QStringLiteral("winAnalyzerPreview"));
-    setWindowTitle(FxnTr("Print preview") + QStringLiteral(" - ") + TFxnAnalyzerPrint::PrintTitle());
+    setWindowTitle(FxnTr("Print preview") + QStringLiteral(" - ") +
+                   TFxnAnalyzerPrint::PrintTitle());
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     auto* root = new QVBoxLayout(this);
@@ -179,14 +179,14 @@ void TwinAnalyzerPreview::exportPdf() {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
     auto& locator = container::ServiceLocator::global();
-    const QString file = FxnAskFileName(
-        general->SaveDialog(),
-        TmodGeneral::QtFileFilters(FxnTr("PDF file  (*.pdf)|*.pdf") + QLatin1Char('|') +
-                                   FxnTr("All Files  (*.*)|*.*")),
-        QStringLiteral("pdf"),
-        locator.isRegistered<IFxnCliOptionsSettings>()
-            ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
-            : QString());
+    const QString file =
+        FxnAskFileName(general->SaveDialog(),
+                       TmodGeneral::QtFileFilters(FxnTr("PDF file  (*.pdf)|*.pdf") +
+                                                  QLatin1Char('|') + FxnTr("All Files  (*.*)|*.*")),
+                       QStringLiteral("pdf"),
+                       locator.isRegistered<IFxnCliOptionsSettings>()
+                           ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
+                           : QString());
     if (!file.isEmpty()) ExportPdf(file);
 }
 

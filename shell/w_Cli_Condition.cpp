@@ -118,8 +118,7 @@ TwinCondition::TwinCondition(QWidget* aParent) : TFxnForm(aParent) {
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    std::tie(btnOk, btnCancel) =
-        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    std::tie(btnOk, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
     root->addLayout(footer);
     connect(galItemIf, &QToolButton::clicked, this,
             [this] { ShowPage(ConditionDialogLogic::TPage::If); });

@@ -48,7 +48,9 @@ using L = TFxnConfigurationLogic;
 constexpr int kHeaderImage = 8;
 const char* const kShortcutCategoryPrefix = "category:";
 
-container::Container& locator() { return container::ServiceLocator::global(); }
+container::Container& locator() {
+    return container::ServiceLocator::global();
+}
 
 // The dialog's way to the program.
 class ConfigurationHost : public IFxnConfigurationHost {
@@ -58,10 +60,9 @@ public:
         return general && general->CommandSnapshot().ProjectOpen;
     }
     bool Ask(const QString& aQuestion, bool aWarning) override {
-        return notification().NotifyUser(aQuestion,
-                                         aWarning ? TMsgDlgType::mtWarning
-                                                  : TMsgDlgType::mtConfirmation,
-                                         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
+        return notification().NotifyUser(
+                   aQuestion, aWarning ? TMsgDlgType::mtWarning : TMsgDlgType::mtConfirmation,
+                   {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
     }
     void ShowError(const QString& aMessage) override {
         notification().NotifyUser(aMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
@@ -108,9 +109,12 @@ private:
 
 // The pages in the tab order with their captions.
 const std::pair<L::Page, const char*> kPages[] = {
-    {L::Page::General, "General Settings"},   {L::Page::Importers, "Importers"},
-    {L::Page::Compilers, "Compilers"},        {L::Page::CustomPaths, "Custom paths"},
-    {L::Page::Shortcuts, "Keyboard shortcuts"}, {L::Page::ScriptEditor, "Script Editor"},
+    {L::Page::General, "General Settings"},
+    {L::Page::Importers, "Importers"},
+    {L::Page::Compilers, "Compilers"},
+    {L::Page::CustomPaths, "Custom paths"},
+    {L::Page::Shortcuts, "Keyboard shortcuts"},
+    {L::Page::ScriptEditor, "Script Editor"},
     {L::Page::SyntaxHighlighter, "Syntax highlighter"},
 };
 
@@ -129,8 +133,9 @@ QPushButton* linkButton(QWidget* aParent, const QString& aCaption, const QString
     b->setFlat(true);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); "
-                                    "text-decoration: underline; border: none; }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); "
+                       "text-decoration: underline; border: none; }"));
     b->setAccessibleName(anAccessible);
     return b;
 }
@@ -184,7 +189,9 @@ TwinConfiguration::TwinConfiguration(QWidget* aParent) : TFxnForm(aParent) {
 
 TwinConfiguration::~TwinConfiguration() = default;
 
-QWidget* TwinConfiguration::pageOf(L::Page aPage) { return FPages[std::size_t(aPage)]; }
+QWidget* TwinConfiguration::pageOf(L::Page aPage) {
+    return FPages[std::size_t(aPage)];
+}
 
 void TwinConfiguration::buildPages() {
     std::vector<QVBoxLayout*> layouts;
@@ -248,9 +255,9 @@ void TwinConfiguration::buildPages() {
             for (const CompilerLink& link : kCompilerLinks) {
                 if (qstrcmp(link.Field, f.Name) != 0) continue;
                 const QString package = QLatin1String(link.Package);
-                auto* b = linkButton(page, FxnTr("Download") + QStringLiteral(" (") + package +
-                                               QLatin1Char(')'),
-                                     FxnTr("Download") + QLatin1Char(' ') + package);
+                auto* b = linkButton(
+                    page, FxnTr("Download") + QStringLiteral(" (") + package + QLatin1Char(')'),
+                    FxnTr("Download") + QLatin1Char(' ') + package);
                 connect(b, &QPushButton::clicked, this, [package] {
                     locator().resolve<IFxnCliServiceUtils>().OpenWebBrowser(
                         QStringLiteral("https://packages.debian.org/stable/") + package);
@@ -275,7 +282,8 @@ void TwinConfiguration::buildPages() {
 
     // Keyboard shortcuts.
     QWidget* keys = pageOf(L::Page::Shortcuts);
-    layoutOf(L::Page::Shortcuts)->addWidget(new QLabel(FxnTr("Customize keyboard shortcuts:"), keys));
+    layoutOf(L::Page::Shortcuts)
+        ->addWidget(new QLabel(FxnTr("Customize keyboard shortcuts:"), keys));
     grdShortcuts = new ui::PropertyGrid(keys);
     grdShortcuts->setObjectName(QStringLiteral("grdShortcuts"));
     grdShortcuts->setAccessibleName(FxnTr("Customize keyboard shortcuts:"));
@@ -342,7 +350,8 @@ void TwinConfiguration::load() {
     for (std::size_t i = 0; i < Texts.size(); ++i) Texts[i]->setText(FLogic->Text(int(i)));
     edHttpServerPort->setValue(FLogic->HttpPort());
     cmbLanguages->clear();
-    for (const L::TFxnLanguageListItem& item : FLogic->Languages()) cmbLanguages->addItem(item.Text);
+    for (const L::TFxnLanguageListItem& item : FLogic->Languages())
+        cmbLanguages->addItem(item.Text);
     cmbLanguages->setCurrentIndex(FLogic->LanguageIndex());
     cmbSyntaxHighlighterFontName->SetFontName(FLogic->FontName());
     edSyntaxHighlighterFontSize->setValue(FLogic->FontSize());
@@ -380,21 +389,24 @@ void TwinConfiguration::loadScriptEditor() {
     for (const L::ScriptRow& r : L::ScriptRows()) {
         if (category != QLatin1String(r.Category)) {
             category = QLatin1String(r.Category);
-            grdScriptEditor->AddCategory(QStringLiteral("category:") + category,
-                                         FxnTr(r.Category));
+            grdScriptEditor->AddCategory(QStringLiteral("category:") + category, FxnTr(r.Category));
         }
         ui::PropertyRow row;
         row.Name = QLatin1String(r.Key);
         row.Caption = FxnTr(r.Caption);
         row.Value = FLogic->ScriptValue(row.Name);
         switch (r.Kind) {
-        case L::ScriptKind::Boolean: row.Kind = ui::PropertyKind::Check; break;
-        case L::ScriptKind::FontName: row.Kind = ui::PropertyKind::FontName; break;
-        case L::ScriptKind::Integer:
-            row.Kind = ui::PropertyKind::Integer;
-            row.Minimum = r.Minimum;
-            row.Maximum = r.Maximum;
-            break;
+            case L::ScriptKind::Boolean:
+                row.Kind = ui::PropertyKind::Check;
+                break;
+            case L::ScriptKind::FontName:
+                row.Kind = ui::PropertyKind::FontName;
+                break;
+            case L::ScriptKind::Integer:
+                row.Kind = ui::PropertyKind::Integer;
+                row.Minimum = r.Minimum;
+                row.Maximum = r.Maximum;
+                break;
         }
         grdScriptEditor->AddRow(row);
     }
@@ -422,7 +434,8 @@ void TwinConfiguration::RunReset(const QString& aName) {
 }
 
 void TwinConfiguration::collect() {
-    for (std::size_t i = 0; i < Checks.size(); ++i) FLogic->SetCheck(int(i), Checks[i]->isChecked());
+    for (std::size_t i = 0; i < Checks.size(); ++i)
+        FLogic->SetCheck(int(i), Checks[i]->isChecked());
     for (std::size_t i = 0; i < Texts.size(); ++i) FLogic->SetText(int(i), Texts[i]->text());
     FLogic->SetHttpPortText(edHttpServerPort->cleanText());
     FLogic->SetLanguageIndex(cmbLanguages->currentIndex());
@@ -433,8 +446,8 @@ void TwinConfiguration::collect() {
 void TwinConfiguration::browseCompiler(int aField) {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
-    const QString chosen = FxnAskFileName(general->OpenDialog(), {FxnTr("All Files (*)")},
-                                          QString(), QString());
+    const QString chosen =
+        FxnAskFileName(general->OpenDialog(), {FxnTr("All Files (*)")}, QString(), QString());
     if (!chosen.isEmpty()) Texts[std::size_t(aField)]->setText(chosen);
 }
 

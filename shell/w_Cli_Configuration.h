@@ -39,8 +39,8 @@ public:
     TFxnConfigurationLogic& Logic() { return *FLogic; }
 
     QTabWidget* Pages = nullptr;
-    std::vector<QCheckBox*> Checks;   // TFxnConfigurationLogic::CheckFields() order
-    std::vector<QLineEdit*> Texts;    // TextFields() order
+    std::vector<QCheckBox*> Checks;        // TFxnConfigurationLogic::CheckFields() order
+    std::vector<QLineEdit*> Texts;         // TextFields() order
     std::vector<QPushButton*> PathResets;  // custom paths, in TextFields() order (others null)
     QComboBox* cmbLanguages = nullptr;
     QSpinBox* edHttpServerPort = nullptr;

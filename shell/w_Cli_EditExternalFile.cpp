@@ -33,7 +33,7 @@ void ShowError(const QString& aMessage) {
     auto& c = container::ServiceLocator::global();
     if (c.isRegistered<IFxnCliServiceUserNotification>())
         c.resolve<IFxnCliServiceUserNotification>().NotifyUser(aMessage, TMsgDlgType::mtError,
-                                                                {TMsgDlgBtn::mbOK}, -1);
+                                                               {TMsgDlgBtn::mbOK}, -1);
 }
 
 QString SessionFolder() {
@@ -46,10 +46,10 @@ QString SessionFolder() {
 }  // namespace
 
 std::function<bool(const desktop::DesktopApp&, const QString&)>
-    TwinEditExternalFile::StartApplication = [](const desktop::DesktopApp& anApp,
-                                                const QString& aFile) {
-        return desktop::StartApplication(anApp, {aFile});
-    };
+    TwinEditExternalFile::StartApplication =
+        [](const desktop::DesktopApp& anApp, const QString& aFile) {
+            return desktop::StartApplication(anApp, {aFile});
+        };
 
 TwinEditExternalFile::TwinEditExternalFile(QWidget* aParent) : TFxnForm(aParent) {
     setObjectName(QStringLiteral("winEditExternalFile"));
@@ -58,10 +58,10 @@ TwinEditExternalFile::TwinEditExternalFile(QWidget* aParent) : TFxnForm(aParent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new ui::DialogHeader(
-        this, T("Edit file using an external application"),
-        T("A file is currently being edited by an external application."),
-        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 135)));
+    root->addWidget(
+        new ui::DialogHeader(this, T("Edit file using an external application"),
+                             T("A file is currently being edited by an external application."),
+                             shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 135)));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
     const auto choice = [this, body](const char* aName, const char* aCaption, const char* aHint) {
@@ -116,7 +116,8 @@ int TwinEditExternalFile::Edit(const QString& aFilePath, bool aChoose) {
     const QString copy = FLogic->CopyPath();
     bool started;
     if (aChoose) {
-        const auto app = OnChooseApplication ? OnChooseApplication(copy) : ChooseApplication(this, copy);
+        const auto app =
+            OnChooseApplication ? OnChooseApplication(copy) : ChooseApplication(this, copy);
         if (!app) {
             FLogic->Finish(false);
             FLogic.reset();

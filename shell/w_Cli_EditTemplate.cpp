@@ -87,15 +87,16 @@ QIcon KindIcon(const QString& aKind) {
 }
 
 const std::pair<const char*, const char*> kCreateCommands[] = {
-    {"chm", "Create CHM template"},     {"html", "Create HTML template"},
-    {"epub", "Create ePub template"},   {"mobi", "Create MobiPocket/Kindle template"},
-    {"pdf", "Create PDF template"},     {"word", "Create Word template"},
+    {"chm", "Create CHM template"},        {"html", "Create HTML template"},
+    {"epub", "Create ePub template"},      {"mobi", "Create MobiPocket/Kindle template"},
+    {"pdf", "Create PDF template"},        {"word", "Create Word template"},
     {"qthelp", "Create Qt Help template"}, {"markdown", "Create Markdown template"},
 };
 
 }  // namespace
 
-TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) : TFxnForm(aParent) {
+TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots)
+    : TFxnForm(aParent) {
     setObjectName(QStringLiteral("winEditTemplate"));
     setWindowTitle(T("Edit template"));
     setAccessibleName(windowTitle());
@@ -252,7 +253,8 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     auto* hooks = new QWidget(this);
     auto* hooksLayout = new QVBoxLayout(hooks);
     hooksLayout->setContentsMargins(0, 0, 0, 0);
-    hooksLayout->addWidget(new QLabel(T("Define hooks executed during the generation process"), this));
+    hooksLayout->addWidget(
+        new QLabel(T("Define hooks executed during the generation process"), this));
     synHooks = new codeedit::CodeEditor(this);
     synHooks->setObjectName(QStringLiteral("synHooks"));
     synHooks->setAccessibleName(T("Hooks script"));
@@ -280,7 +282,8 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
 
     connect(lbSections, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* anItem) {
         if (!anItem) return;
-        if (auto* page = anItem->data(Qt::UserRole).value<QWidget*>()) pages->setCurrentWidget(page);
+        if (auto* page = anItem->data(Qt::UserRole).value<QWidget*>())
+            pages->setCurrentWidget(page);
     });
 
     auto* bottom = new QHBoxLayout;
@@ -409,15 +412,16 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     });
 
     auto* options = Service<IFxnCliOptionsSettings>();
-    FOwnCatalogue = aRoots ? std::make_unique<TFxnTemplates>(*aRoots) : std::make_unique<TFxnTemplates>();
-    const QString userRoot = aRoots ? aRoots->GetTemplatesUserPath()
-                             : options ? options->GetTemplatesUserPath() : QString();
+    FOwnCatalogue =
+        aRoots ? std::make_unique<TFxnTemplates>(*aRoots) : std::make_unique<TFxnTemplates>();
+    const QString userRoot = aRoots    ? aRoots->GetTemplatesUserPath()
+                             : options ? options->GetTemplatesUserPath()
+                                       : QString();
     std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> tags;
     auto& c = container::ServiceLocator::global();
     if (c.isBuilt() && c.isRegistered<IFxnCliServiceTemplateHtmlTagList>())
         tags = c.create<IFxnCliServiceTemplateHtmlTagList>();
-    FLogic = std::make_unique<TFxnTemplateEditorLogic>(
-        *FOwnCatalogue, userRoot, *this, tags);
+    FLogic = std::make_unique<TFxnTemplateEditorLogic>(*FOwnCatalogue, userRoot, *this, tags);
     FAssets = std::make_unique<TFxnTemplateAssetsLogic>(FLogic->Html().Assets, *this,
                                                         [this] { FLogic->SetModified(); });
 
@@ -467,9 +471,10 @@ void TwinEditTemplate::FillTemplateList(const TFxnTemplateInfo& aSelect) {
     cbTemplates->setCurrentIndex(entries.empty() ? -1 : selected);
     FRefreshingUI = false;
     FShownIndex = cbTemplates->currentIndex();
-    FLogic->ShowTemplate(entries.empty() ? TFxnTemplateInfo()
-                                         : FLogic->ResolveEntry(*FOwnCatalogue,
-                                                                cbTemplates->currentData().toString()));
+    FLogic->ShowTemplate(
+        entries.empty()
+            ? TFxnTemplateInfo()
+            : FLogic->ResolveEntry(*FOwnCatalogue, cbTemplates->currentData().toString()));
     ShowCurrent();
 }
 
@@ -496,8 +501,8 @@ void TwinEditTemplate::ShowCurrent() {
     actnRename->setEnabled(!standard && !t.name.isEmpty());
     actnDelete->setEnabled(!standard && !t.name.isEmpty());
     const TFxnTemplateGroup group = t.GetTemplateGroup();
-    const bool html = !t.name.isEmpty() &&
-                      (group == TFxnTemplateGroup::tgHtml || group == TFxnTemplateGroup::tgMarkdown);
+    const bool html = !t.name.isEmpty() && (group == TFxnTemplateGroup::tgHtml ||
+                                            group == TFxnTemplateGroup::tgMarkdown);
     lbSections->setVisible(html || FLogic->IsReport());
     FillSections(FLogic->IsReport(), group != TFxnTemplateGroup::tgMarkdown);
     FAssets->Load();
@@ -509,7 +514,8 @@ void TwinEditTemplate::ShowCurrent() {
         cbInherits->clear();
         cbInherits->addItem(QString());
         for (const TFxnTemplateInfo& other : FOwnCatalogue->GetTemplateList())
-            if (other.kind == t.kind && other.name != t.name && cbInherits->findText(other.name) < 0)
+            if (other.kind == t.kind && other.name != t.name &&
+                cbInherits->findText(other.name) < 0)
                 cbInherits->addItem(other.name);
         cbInherits->setCurrentIndex(std::max(0, cbInherits->findText(g.Inherits_From)));
         FillVariables();
@@ -523,12 +529,9 @@ void TwinEditTemplate::ShowCurrent() {
         lblReport->clear();
         pages->setCurrentWidget(lblReport);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{edFileExtension, cbInherits, edLinkTopics,
-                                                      edLinkAnchors, btnNewScript,
-                                                      btnNewVariable, btnEditVariable,
-                                                      btnDeleteVariable,
-                                                      btnDeleteScript, btnRenameScript,
-                                                      btnEditHook})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             edFileExtension, cbInherits, edLinkTopics, edLinkAnchors, btnNewScript, btnNewVariable,
+             btnEditVariable, btnDeleteVariable, btnDeleteScript, btnRenameScript, btnEditHook})
         w->setEnabled(!standard);
     synHooks->setReadOnly(standard);
     EnableExtraControls(standard);
@@ -600,7 +603,8 @@ void TwinEditTemplate::Duplicate() {
             if (!OnDuplicate(name, kind) || name.isEmpty()) return;
         } else {
             TwinTemplateDuplicate dialog(this);
-            if (dialog.DuplicateTemplate(FLogic->Current(), name, kind) != QDialog::Accepted) return;
+            if (dialog.DuplicateTemplate(FLogic->Current(), name, kind) != QDialog::Accepted)
+                return;
         }
     }
     const TFxnTemplateInfo copy = FLogic->Duplicate(name, kind);
@@ -650,8 +654,9 @@ TFxnTemplateAnswer TwinEditTemplate::AskYesNoCancel(const QString& aQuestion) {
     if (OnAsk) return OnAsk(aQuestion);
     auto* n = Service<IFxnCliServiceUserNotification>();
     if (!n) return TFxnTemplateAnswer::Cancel;
-    const int answer = n->NotifyUser(aQuestion, TMsgDlgType::mtWarning,
-                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
+    const int answer =
+        n->NotifyUser(aQuestion, TMsgDlgType::mtWarning,
+                      {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
     if (answer == mrYes) return TFxnTemplateAnswer::Yes;
     if (answer == mrNo) return TFxnTemplateAnswer::No;
     return TFxnTemplateAnswer::Cancel;

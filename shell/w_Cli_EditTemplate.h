@@ -50,7 +50,8 @@ class TwinEditTemplate : public TFxnForm, public IFxnTemplateEditorPrompts {
 
 public:
     // The catalogue's roots are the settings' unless given (tests).
-    explicit TwinEditTemplate(QWidget* aParent = nullptr, class IFxnTemplateRoots* aRoots = nullptr);
+    explicit TwinEditTemplate(QWidget* aParent = nullptr,
+                              class IFxnTemplateRoots* aRoots = nullptr);
     ~TwinEditTemplate() override;
 
     // Shows the window modally on that template (name and kind compared exactly), else on the

@@ -129,7 +129,8 @@ void TwinEditTemplate::FillSections(bool aReport, bool aHtmlOnly) {
     };
     if (aReport) {
         group("Report templates");
-        for (int i = 0; i < 5; ++i) section(kReportSections[i][0], kReportSections[i][1], FReportPages[i]);
+        for (int i = 0; i < 5; ++i)
+            section(kReportSections[i][0], kReportSections[i][1], FReportPages[i]);
     } else {
         group("HTML and Markdown");
         section("General settings", "File extension and inheritance", FGeneralPage);
@@ -238,8 +239,8 @@ QWidget* TwinEditTemplate::BuildAssetsPage() {
         if (!n || !n->IsFolder) return;
         const bool filling = FFillingAssets;
         FFillingAssets = true;
-        anItem->setIcon(0, style()->standardIcon(anOpen ? QStyle::SP_DirOpenIcon
-                                                        : QStyle::SP_DirClosedIcon));
+        anItem->setIcon(
+            0, style()->standardIcon(anOpen ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
         FFillingAssets = filling;
     };
     connect(tvAssets, &QTreeWidget::itemExpanded, this,
@@ -250,8 +251,9 @@ QWidget* TwinEditTemplate::BuildAssetsPage() {
 }
 
 TFxnAssetNode* TwinEditTemplate::AssetNode(QTreeWidgetItem* anItem) const {
-    return anItem ? reinterpret_cast<TFxnAssetNode*>(anItem->data(0, Qt::UserRole).value<quintptr>())
-                  : nullptr;
+    return anItem
+               ? reinterpret_cast<TFxnAssetNode*>(anItem->data(0, Qt::UserRole).value<quintptr>())
+               : nullptr;
 }
 
 QTreeWidgetItem* TwinEditTemplate::AssetItem(const TFxnAssetNode* aNode) const {
@@ -274,8 +276,10 @@ void TwinEditTemplate::FillAssets(const TFxnAssetNode* aSelect) {
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (editable) {
                 if (aNode.Parent) flags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
-                if (aNode.IsFolder) flags |= Qt::ItemIsDropEnabled;
-                else flags |= Qt::ItemIsDropEnabled;  // onto a file: into its folder
+                if (aNode.IsFolder)
+                    flags |= Qt::ItemIsDropEnabled;
+                else
+                    flags |= Qt::ItemIsDropEnabled;  // onto a file: into its folder
             }
             anItem->setFlags(flags);
             for (const auto& child : aNode.Children) add(new QTreeWidgetItem(anItem), *child);
@@ -343,7 +347,8 @@ void TwinEditTemplate::EditAsset(bool aChoose) {
         } else {
             TwinEditExternalFile dialog(this);
             dialog.TempFolder = SessionFolder("edit");
-            finished = (aChoose ? dialog.EditFileWith(copy) : dialog.EditFile(copy)) == QDialog::Accepted;
+            finished =
+                (aChoose ? dialog.EditFileWith(copy) : dialog.EditFile(copy)) == QDialog::Accepted;
         }
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
@@ -395,7 +400,8 @@ void TwinEditTemplate::FillHtmlTags() {
     for (const TFxnCliServiceTemplateHtmlTag& tag : tags->GetItems())
         tvHtmlTags->addTopLevelItem(new QTreeWidgetItem(
             {tag.KindAsString(), TFxnTemplateHtmlTagLogic::ExtensionsLabel(tag)}));
-    if (tvHtmlTags->topLevelItemCount() > 0) tvHtmlTags->setCurrentItem(tvHtmlTags->topLevelItem(0));
+    if (tvHtmlTags->topLevelItemCount() > 0)
+        tvHtmlTags->setCurrentItem(tvHtmlTags->topLevelItem(0));
 }
 
 void TwinEditTemplate::EditHtmlTag(bool isNew) {
@@ -404,7 +410,8 @@ void TwinEditTemplate::EditHtmlTag(bool isNew) {
     TwinTemplateHtmlTag dialog(this);
     if (isNew) {
         TFxnCliServiceTemplateHtmlTag tag;
-        if (dialog.NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind::htkMovie, tag) != QDialog::Accepted)
+        if (dialog.NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind::htkMovie, tag) !=
+            QDialog::Accepted)
             return;
         tags->AddItem(tag);
     } else {
@@ -459,7 +466,8 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
         row->addStretch(1);
         return row;
     };
-    const auto changed = [this](QDoubleSpinBox* aBox, void (TFxnReportTemplatePageInfo::*aSetter)(double)) {
+    const auto changed = [this](QDoubleSpinBox* aBox,
+                                void (TFxnReportTemplatePageInfo::*aSetter)(double)) {
         connect(aBox, &QDoubleSpinBox::valueChanged, this, [this, aSetter](double aValue) {
             if (FRefreshingUI) return;
             (FLogic->Report().PageInfo.*aSetter)(aValue);
@@ -561,11 +569,10 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
                 auto* group = new QGroupBox(T(headers ? "Headers" : "Footers"), page);
                 group->setAccessibleName(group->title());
                 auto* grid = new QGridLayout(group);
-                const char* captions[3] = {headers ? "Default header" : "Default footer",
-                                           headers ? "Specific first page header"
-                                                   : "Specific first page footer",
-                                           headers ? "Specific even pages header"
-                                                   : "Specific even pages footer"};
+                const char* captions[3] = {
+                    headers ? "Default header" : "Default footer",
+                    headers ? "Specific first page header" : "Specific first page footer",
+                    headers ? "Specific even pages header" : "Specific even pages footer"};
                 for (int part = 0; part < 3; ++part) {
                     QWidget* label;
                     if (part == 0) {
@@ -577,19 +584,22 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
                         chkSpecific[side][part - 1] = check;
                         label = check;
                         const bool firstPage = part == 1;
-                        connect(check, &QCheckBox::toggled, this, [this, headers, firstPage](bool anOn) {
-                            if (FRefreshingUI) return;
-                            FLogic->SetSpecific(headers, firstPage, anOn);
-                            ShowReport();
-                        });
+                        connect(check, &QCheckBox::toggled, this,
+                                [this, headers, firstPage](bool anOn) {
+                                    if (FRefreshingUI) return;
+                                    FLogic->SetSpecific(headers, firstPage, anOn);
+                                    ShowReport();
+                                });
                     }
                     grid->addWidget(label, part, 0);
                     auto* edit = new QPushButton(T("Edit..."), group);
-                    edit->setObjectName(QStringLiteral("btnEditHeaderFooter%1%2").arg(side).arg(part));
+                    edit->setObjectName(
+                        QStringLiteral("btnEditHeaderFooter%1%2").arg(side).arg(part));
                     edit->setAccessibleName(T(captions[part]) + QStringLiteral(" ") + T("Edit..."));
                     edit->setAutoDefault(false);
                     auto* clear = new QPushButton(T("Clear"), group);
-                    clear->setObjectName(QStringLiteral("btnClearHeaderFooter%1%2").arg(side).arg(part));
+                    clear->setObjectName(
+                        QStringLiteral("btnClearHeaderFooter%1%2").arg(side).arg(part));
                     clear->setAccessibleName(T(captions[part]) + QStringLiteral(" ") + T("Clear"));
                     clear->setAutoDefault(false);
                     grid->addWidget(edit, part, 1);
@@ -597,11 +607,14 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
                     btnEditHeaderFooter[side][part] = edit;
                     btnClearHeaderFooter[side][part] = clear;
                     const auto content = [this, headers, part]() -> QByteArray& {
-                        auto& info = headers ? FLogic->Report().HeadersInfo : FLogic->Report().FootersInfo;
-                        return part == 0 ? info.DefaultRVF : part == 1 ? info.FirstPageRVF
-                                                                       : info.EvenPagesRVF;
+                        auto& info =
+                            headers ? FLogic->Report().HeadersInfo : FLogic->Report().FootersInfo;
+                        return part == 0   ? info.DefaultRVF
+                               : part == 1 ? info.FirstPageRVF
+                                           : info.EvenPagesRVF;
                     };
-                    connect(edit, &QPushButton::clicked, this, [this, content] { EditContent(content()); });
+                    connect(edit, &QPushButton::clicked, this,
+                            [this, content] { EditContent(content()); });
                     connect(clear, &QPushButton::clicked, this, [this, content] {
                         content().clear();
                         FLogic->SetModified();
@@ -615,21 +628,26 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
         }
         default: {
             const bool toc = aSection == 3;
-            auto* hint = new QLabel(T("Click on a level to edit its font and paragraph settings."), page);
+            auto* hint =
+                new QLabel(T("Click on a level to edit its font and paragraph settings."), page);
             layout->addWidget(hint);
             auto* view = new TRVEditControl(page);
-            view->setObjectName(toc ? QStringLiteral("rvTocLevels") : QStringLiteral("rvTitleLevels"));
+            view->setObjectName(toc ? QStringLiteral("rvTocLevels")
+                                    : QStringLiteral("rvTitleLevels"));
             view->setAccessibleName(T(toc ? "Table of contents" : "Topic titles"));
             view->SetReadOnly(true);
             view->SetEditor(FLevelEditors[toc ? 0 : 1].get());
             (toc ? rvTocLevels : rvTitleLevels) = view;
             layout->addWidget(view, 1);
             const TTextLayoutMode mode = toc ? TTextLayoutMode::tlmToc : TTextLayoutMode::tlmTitle;
-            connect(view, &TRVEditControl::Jump, this, [this, mode](TCustomRVData* aData, int anItemNo) {
-                const int level = aData->GetItem(anItemNo)->Tag.toInt();
-                // Out of the control's own click handling: the dialog runs and the preview is rebuilt.
-                QTimer::singleShot(0, this, [this, mode, level] { EditLevel(mode, level); });
-            });
+            connect(view, &TRVEditControl::Jump, this,
+                    [this, mode](TCustomRVData* aData, int anItemNo) {
+                        const int level = aData->GetItem(anItemNo)->Tag.toInt();
+                        // Out of the control's own click handling: the dialog runs and the preview
+                        // is rebuilt.
+                        QTimer::singleShot(0, this,
+                                           [this, mode, level] { EditLevel(mode, level); });
+                    });
             break;
         }
     }

@@ -97,37 +97,37 @@ TwinEditorBarcode::TwinEditorBarcode(QWidget* aParent) : TFxnForm(aParent) {
         ui::PropertyRow row{.Name = QLatin1String(r.Name), .Caption = FxnTr(r.Caption)};
         const QVariant value = FSettings.Value(row.Name);
         switch (r.Kind) {
-        case TFxnBarcodeRowKind::Choice:
-            row.Kind = K::Choice;
-            row.Choices = TFxnBarcodeSettings::Choices(row.Name);
-            row.Value = value;
-            break;
-        case TFxnBarcodeRowKind::Memo:
-            row.Kind = K::Memo;
-            row.Value = value;
-            break;
-        case TFxnBarcodeRowKind::Check:
-            row.Kind = K::Check;
-            row.Value = value;
-            break;
-        case TFxnBarcodeRowKind::Integer:
-            row.Kind = K::Integer;
-            row.Minimum = r.Minimum;
-            row.Maximum = r.Maximum;
-            row.Value = value;
-            break;
-        case TFxnBarcodeRowKind::Color:
-            row.Kind = K::Color;
-            row.Value = colorOfSetting(value.toInt());
-            break;
-        case TFxnBarcodeRowKind::Decimal:
-            row.Kind = K::Decimal;
-            row.Minimum = r.Minimum;
-            row.Maximum = r.Maximum;
-            row.Step = r.Step;
-            row.Decimals = 1;
-            row.Value = value;
-            break;
+            case TFxnBarcodeRowKind::Choice:
+                row.Kind = K::Choice;
+                row.Choices = TFxnBarcodeSettings::Choices(row.Name);
+                row.Value = value;
+                break;
+            case TFxnBarcodeRowKind::Memo:
+                row.Kind = K::Memo;
+                row.Value = value;
+                break;
+            case TFxnBarcodeRowKind::Check:
+                row.Kind = K::Check;
+                row.Value = value;
+                break;
+            case TFxnBarcodeRowKind::Integer:
+                row.Kind = K::Integer;
+                row.Minimum = r.Minimum;
+                row.Maximum = r.Maximum;
+                row.Value = value;
+                break;
+            case TFxnBarcodeRowKind::Color:
+                row.Kind = K::Color;
+                row.Value = colorOfSetting(value.toInt());
+                break;
+            case TFxnBarcodeRowKind::Decimal:
+                row.Kind = K::Decimal;
+                row.Minimum = r.Minimum;
+                row.Maximum = r.Maximum;
+                row.Step = r.Step;
+                row.Decimals = 1;
+                row.Value = value;
+                break;
         }
         grdProperties->AddRow(row);
     }

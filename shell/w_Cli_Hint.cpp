@@ -27,7 +27,8 @@ TwinHint* FxnLibraryPreview() {
     return gHint.data();
 }
 
-TwinHint::TwinHint(QWidget* aMainWindow) : QWidget(aMainWindow, Qt::ToolTip | Qt::FramelessWindowHint) {
+TwinHint::TwinHint(QWidget* aMainWindow)
+    : QWidget(aMainWindow, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("winHint"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -66,8 +67,8 @@ TwinHint::TwinHint(QWidget* aMainWindow) : QWidget(aMainWindow, Qt::ToolTip | Qt
         ++FSpinnerStep;
         ShowSpinner();
     });
-    FThumbnails = std::make_unique<TFxnLibraryThumbnails>(
-        [this](const QString& anId, QString& oExtension) {
+    FThumbnails =
+        std::make_unique<TFxnLibraryThumbnails>([this](const QString& anId, QString& oExtension) {
             if (!FConnection) return QByteArray();
             TFxnLibraryItems& items = FConnection->LibraryItems();
             oExtension = items.GetItemExtension(anId);
@@ -202,9 +203,12 @@ void TwinHint::SetLibraryItem(const QString& anItemId, int anItemKind, int anIte
     }
     QImage cached;
     const QString id = anItemId;
-    if (FThumbnails->Request(id, Side(), [this, id](const QImage& thumbnail) {
-            if (id == FLibraryItemId && isVisible()) ShowPicture(thumbnail);
-        }, &cached)) {
+    if (FThumbnails->Request(
+            id, Side(),
+            [this, id](const QImage& thumbnail) {
+                if (id == FLibraryItemId && isVisible()) ShowPicture(thumbnail);
+            },
+            &cached)) {
         ShowPicture(cached);
         return;
     }

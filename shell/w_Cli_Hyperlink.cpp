@@ -63,12 +63,12 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TFxnForm(aParent) {
     setObjectName(QStringLiteral("winHyperlink"));
     setWindowTitle(FxnTr("Insert hyperlink"));
     auto* root = new QVBoxLayout(this);
-    root->addWidget(new QLabel(
-        QStringLiteral("<b>%1</b><br>%2")
-            .arg(FxnTr("Insert / Edit hyperlink settings").toHtmlEscaped(),
-                 FxnTr("Specify the kind of hyperlinks and its associated properties.")
-                     .toHtmlEscaped()),
-        this));
+    root->addWidget(
+        new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                       .arg(FxnTr("Insert / Edit hyperlink settings").toHtmlEscaped(),
+                            FxnTr("Specify the kind of hyperlinks and its associated properties.")
+                                .toHtmlEscaped()),
+                   this));
     auto* body = new QHBoxLayout;
     auto* kinds = new QVBoxLayout;
     kinds->addWidget(new QLabel(FxnTr("Link to..."), this));
@@ -89,17 +89,16 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TFxnForm(aParent) {
         });
         return b;
     };
-    galItemLinkSpecificTopic = entry("galItemLinkSpecificTopic", "Specific Topic",
-                                     "Link to a specific topic in the current help file",
-                                     Page::Topic);
-    galItemLinkNavigation = entry("galItemLinkNavigation", "Navigation",
-                                  "Navigate to a topic relative to the current one",
-                                  Page::Navigation);
+    galItemLinkSpecificTopic =
+        entry("galItemLinkSpecificTopic", "Specific Topic",
+              "Link to a specific topic in the current help file", Page::Topic);
+    galItemLinkNavigation =
+        entry("galItemLinkNavigation", "Navigation",
+              "Navigate to a topic relative to the current one", Page::Navigation);
     galItemLinkInternetEmail = entry("galItemLinkInternetEmail", "Internet / E-Mail",
                                      "Create an hyperlink to an online resource", Page::Internet);
-    galItemLinkFile =
-        entry("galItemLinkFile", "File", "Link to a specific file available on the system",
-              Page::File);
+    galItemLinkFile = entry("galItemLinkFile", "File",
+                            "Link to a specific file available on the system", Page::File);
     galItemLinkCounter = entry("galItemLinkCounter", "Counter",
                                "Link to a specific counter instance", Page::Counter);
     kinds->addStretch(1);
@@ -195,9 +194,10 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TFxnForm(aParent) {
     named(btnFilePath, FxnTr("Browse"));
     cbFilePathRelative = new QCheckBox(FxnTr("Relative path"), tsFile);
     named(cbFilePathRelative, cbFilePathRelative->text());
-    auto* info = label("When deploying the documentation, the linked file must be deployed too. "
-                       "Relative links are relative to the exported documentation's directory.",
-                       tsFile);
+    auto* info = label(
+        "When deploying the documentation, the linked file must be deployed too. "
+        "Relative links are relative to the exported documentation's directory.",
+        tsFile);
     info->setWordWrap(true);
     file->addWidget(edFilePath, 1, 1);
     file->addWidget(btnFilePath, 1, 2);
@@ -245,8 +245,7 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TFxnForm(aParent) {
     btnClearLink->setAutoDefault(false);
     footer->addWidget(btnClearLink);
     footer->addStretch(1);
-    std::tie(btnOk, btnCancel) =
-        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    std::tie(btnOk, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
     root->addLayout(footer);
     connect(btnClearLink, &QPushButton::clicked, this, [this] { ClearLinkClicked(); });
     connect(tvTopicLink, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -272,7 +271,8 @@ void TwinHyperlink::ShowPage(Page aPage) {
 void TwinHyperlink::FillTopics() {
     tvTopicLink->clear();
     QHash<QString, QTreeWidgetItem*> byId;
-    for (const TopicRow& row : TopicSource ? TopicSource(parentWidget()) : tocRows(parentWidget())) {
+    for (const TopicRow& row :
+         TopicSource ? TopicSource(parentWidget()) : tocRows(parentWidget())) {
         QTreeWidgetItem* parent = byId.value(row.ParentId);
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvTopicLink);
         item->setText(0, row.Caption);

@@ -55,9 +55,15 @@ QPen shapePen() {
 QGraphicsItem* makeItem(const TFxnMapShape& s, int anIndex) {
     QAbstractGraphicsShapeItem* item = nullptr;
     switch (s.Kind) {
-    case K::Rectangle: item = new QGraphicsRectItem(QRectF(s.Box)); break;
-    case K::Circle: item = new QGraphicsEllipseItem(QRectF(s.Box)); break;
-    case K::Polygon: item = new QGraphicsPolygonItem(QPolygonF(s.Points)); break;
+        case K::Rectangle:
+            item = new QGraphicsRectItem(QRectF(s.Box));
+            break;
+        case K::Circle:
+            item = new QGraphicsEllipseItem(QRectF(s.Box));
+            break;
+        case K::Polygon:
+            item = new QGraphicsPolygonItem(QPolygonF(s.Points));
+            break;
     }
     item->setBrush(shapeBrush());
     item->setPen(shapePen());
@@ -261,10 +267,9 @@ TwinImageMap::TwinImageMap(QWidget* aParent) : TFxnForm(aParent) {
     setWindowTitle(FxnTr("Image map editor"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    header = new ui::DialogHeader(this, FxnTr("Create / Edit image map"),
-                                  FxnTr("Create shapes and edit their properties."),
-                                  shell::FxnImageListIcon(shell::TFxnImageListKind::Large,
-                                                          kHeaderImage));
+    header = new ui::DialogHeader(
+        this, FxnTr("Create / Edit image map"), FxnTr("Create shapes and edit their properties."),
+        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, kHeaderImage));
     root->addWidget(header);
 
     lstTools = new QToolBar(this);

@@ -97,8 +97,8 @@ QLabel* linkLabel(QWidget* aParent, const char* anObjectName, const QString& aCa
 
 // A path edit with its trailing "..." action.
 QLineEdit* pathEdit(QWidget* aParent, const char* anObjectName, const QString& aLabel,
-                    const char* anActionName, const QString& anActionCaption,
-                    const QString& aHint, QAction*& anAction) {
+                    const char* anActionName, const QString& anActionCaption, const QString& aHint,
+                    QAction*& anAction) {
     auto* edit = new QLineEdit(aParent);
     edit->setObjectName(QLatin1String(anObjectName));
     edit->setAccessibleName(aLabel);
@@ -144,9 +144,9 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     const GalleryItem items[] = {{"File", "Import a specific file", 29},
                                  {"Folder", "Import all known files in a specific folder", 8}};
     for (const auto& [caption, description, image] : items) {
-        auto* item = new QListWidgetItem(
-            shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image),
-            FxnTr(caption) + QLatin1Char('\n') + FxnTr(description), galImport);
+        auto* item =
+            new QListWidgetItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image),
+                                FxnTr(caption) + QLatin1Char('\n') + FxnTr(description), galImport);
         item->setData(Qt::AccessibleTextRole, FxnTr(caption));
         item->setToolTip(FxnTr(description));
     }
@@ -212,8 +212,7 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->addWidget(new QLabel(FxnTr("Select folder"), tabFolder));
     edFolderPath = pathEdit(tabFolder, "edFolderPath", FxnTr("Select folder"), "actnPickFolder",
-                            FxnTr("Pick Folder"), FxnTr("Pick a folder to import"),
-                            actnPickFolder);
+                            FxnTr("Pick Folder"), FxnTr("Pick a folder to import"), actnPickFolder);
     folderLayout->addWidget(edFolderPath);
     auto* listHead = new QHBoxLayout;
     listHead->addWidget(new QLabel(FxnTr("Files to import"), tabFolder), 1);
@@ -222,8 +221,8 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
                   FxnTr("Refresh the list of importable files in the specified folder"));
     lblFileListCheckNone = linkLabel(tabFolder, "lblFileListCheckNone", FxnTr("Check none"),
                                      FxnTr("Remove any checked file"));
-    lblFileListCheckAll = linkLabel(tabFolder, "lblFileListCheckAll", FxnTr("Check all"),
-                                    FxnTr("Check all files"));
+    lblFileListCheckAll =
+        linkLabel(tabFolder, "lblFileListCheckAll", FxnTr("Check all"), FxnTr("Check all files"));
     listHead->addWidget(lblFillListRefresh);
     listHead->addWidget(lblFileListCheckNone);
     listHead->addWidget(lblFileListCheckAll);
@@ -288,7 +287,8 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     connect(cbIncludeSubFolders, &QCheckBox::toggled, this,
             [this](bool on) { FLogic.IncludeSubFolders = on; });
     connect(lblFillListRefresh, &QLabel::linkActivated, this, [this] { Refresh(); });
-    for (auto [label, checked] : {std::pair{lblFileListCheckNone, false}, {lblFileListCheckAll, true}})
+    for (auto [label, checked] :
+         {std::pair{lblFileListCheckNone, false}, {lblFileListCheckAll, true}})
         connect(label, &QLabel::linkActivated, this, [this, checked = checked] {
             FLogic.CheckAll(checked);
             showFileList();
@@ -334,8 +334,8 @@ void TwinImport::onShow() {
 }
 
 void TwinImport::ShowPage(int anIndex) {
-    FLogic.ActivePage = anIndex == 1 ? TFxnImportDialogLogic::tabFolder
-                                     : TFxnImportDialogLogic::tabFile;
+    FLogic.ActivePage =
+        anIndex == 1 ? TFxnImportDialogLogic::tabFolder : TFxnImportDialogLogic::tabFile;
     pcImport->setCurrentIndex(anIndex == 1 ? 1 : 0);
     if (galImport->currentRow() != pcImport->currentIndex()) {
         const QSignalBlocker block(galImport);

@@ -69,7 +69,8 @@ TwinInstallDictionaries::TwinInstallDictionaries(QWidget* aParent, IFxnDictionar
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAccessibleName(FxnTr("Browse"));
     btnBrowse->setAutoDefault(false);
-    btnBrowse->setFixedWidth(btnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    btnBrowse->setFixedWidth(btnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                             24);
     row->addWidget(edDictionaryPath, 1);
     row->addWidget(btnBrowse);
     body->addLayout(row);

@@ -180,8 +180,7 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
 
 TwinLibraryImport::~TwinLibraryImport() = default;
 
-int TwinLibraryImport::ShowImportForFiles(const QStringList& aFileList,
-                                          const QString& aParentId) {
+int TwinLibraryImport::ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) {
     if (aFileList.isEmpty()) return 0;
     FFileListToImport = aFileList;
     FParentIdToSelect = aParentId;
@@ -214,10 +213,9 @@ void TwinLibraryImport::FillParentFolders(const QString& aSelect) {
     cmbParentFolder->clear();
     const auto entries = FLogic->ParentFolders();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        cmbParentFolder->addItem(
-            shell::FxnImageListIcon(shell::TFxnImageListKind::Library,
-                                    i == 0 ? 0 : kFxnLibKindFolder),
-            entries[i].second, entries[i].first);
+        cmbParentFolder->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Library,
+                                                         i == 0 ? 0 : kFxnLibKindFolder),
+                                 entries[i].second, entries[i].first);
     cmbParentFolder->setCurrentIndex(FLogic->ParentIndexFor(aSelect));
 }
 
@@ -263,7 +261,8 @@ void TwinLibraryImport::ShowRows() {
                                       FxnTr("Source") + QLatin1Char(' ') + r.Name);
         connect(kind, &QComboBox::activated, this, [this, i, kind] {
             FLogic->SetImportAs(i, kind->currentData().toInt());
-            QMetaObject::invokeMethod(this, [this] { ShowRows(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ShowRows(); }, Qt::QueuedConnection);
         });
         connect(source, &QComboBox::activated, this,
                 [this, i, source] { FLogic->SetSource(i, source->currentData().toInt()); });
@@ -303,12 +302,11 @@ void TwinLibraryImport::ImportAndClose() {
             Dialog->pbStatus->hide();
         }
     } restore{this};
-    FLastImportedIds = FLogic->Import(cmbParentFolder->currentData().toString(),
-                                      cbRelativePaths->isChecked(), [this](int row) {
-                                          pbStatus->setValue(row);
-                                          QApplication::processEvents(
-                                              QEventLoop::ExcludeUserInputEvents);
-                                      });
+    FLastImportedIds = FLogic->Import(
+        cmbParentFolder->currentData().toString(), cbRelativePaths->isChecked(), [this](int row) {
+            pbStatus->setValue(row);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     // The new items join the library cache (their previews and captions).
     if (!FLastImportedIds.isEmpty())
         if (auto* events = FxnResolveIfRegistered<IFxnCliServiceEvents>())

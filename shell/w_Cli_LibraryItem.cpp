@@ -94,9 +94,12 @@ TNoLibraryStore& noStore() {
     return store;
 }
 
-const char* const kAlignments[] = {"Bottom to base line of text", "Middle to base line of text",
-                                   "Top to line top",             "Bottom to line bottom",
-                                   "Middle to line middle",       "To left side",
+const char* const kAlignments[] = {"Bottom to base line of text",
+                                   "Middle to base line of text",
+                                   "Top to line top",
+                                   "Bottom to line bottom",
+                                   "Middle to line middle",
+                                   "To left side",
                                    "To right side"};
 
 QStringList alignmentChoices() {
@@ -374,7 +377,8 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         FLogic.ResetProperties();
         FillProperties();
     });
-    connect(btnPropertiesApplyToAll, &QPushButton::clicked, this, [this] { ApplyDefaultsToAllUses(); });
+    connect(btnPropertiesApplyToAll, &QPushButton::clicked, this,
+            [this] { ApplyDefaultsToAllUses(); });
     split->setStretchFactor(1, 1);
     split->setSizes({160, 320, 340});
     body->addWidget(split, 1);
@@ -406,8 +410,7 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     connect(grdProperties, &ui::PropertyGrid::ValueChanged, this,
             [this](const QString& name, const QVariant& value) {
                 // Width and height: empty or a whole number of 1 or more.
-                if (name != QLatin1String("defaultwidth") &&
-                    name != QLatin1String("defaultheight"))
+                if (name != QLatin1String("defaultwidth") && name != QLatin1String("defaultheight"))
                     return;
                 const QString text = value.toString().trimmed();
                 bool ok = text.isEmpty();
@@ -581,9 +584,9 @@ void TwinLibraryItem::ReadValues() {
     if (FLogic.Kind() == kFxnLibKindSnippet) v.SnippetData = SaveSnippet();
     const TFxnLibraryKindInfo& kind = FLogic.KindInfo();
     if (kind.PictureProperties) {
-        v.Picture.Align = std::max<int>(
-            0, alignmentChoices().indexOf(grdProperties->Value(QStringLiteral("defaultalign"))
-                                              .toString()));
+        v.Picture.Align =
+            std::max<int>(0, alignmentChoices().indexOf(
+                                 grdProperties->Value(QStringLiteral("defaultalign")).toString()));
         v.Picture.AltText = grdProperties->Value(QStringLiteral("defaultalttext")).toString();
         v.Picture.MarginLeftRight =
             grdProperties->Value(QStringLiteral("defaultmarginleftright")).toInt();
@@ -634,7 +637,7 @@ QByteArray TwinLibraryItem::IncludedBytes() {
     if (file.isEmpty()) return {};
     if (file == QLatin1String(kFxnIncludedFileMarker))
         return FStore && !FLogic.LibraryItemId().isEmpty() ? FStore->Content(FLogic.LibraryItemId())
-                                                            : QByteArray();
+                                                           : QByteArray();
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -664,10 +667,12 @@ void TwinLibraryItem::ConvertKind(int aNewKind) {
     auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
     const QString question =
         aNewKind == kFxnLibKindImageMap
-            ? FxnTr("Convert the currently included picture to an image map ? This action could "
-                    "be lengthy and it cannot be undone.")
-            : FxnTr("Convert the currently included image map to a picture ? This action could "
-                    "be lengthy and it cannot be undone.");
+            ? FxnTr(
+                  "Convert the currently included picture to an image map ? This action could "
+                  "be lengthy and it cannot be undone.")
+            : FxnTr(
+                  "Convert the currently included image map to a picture ? This action could "
+                  "be lengthy and it cannot be undone.");
     if (svc && svc->NotifyUser(question, TMsgDlgType::mtConfirmation,
                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) != mrYes)
         return;
@@ -681,7 +686,7 @@ void TwinLibraryItem::UpdateItemUsesInTopics() {
     if (!FConnection || !FLogic.ItemExists()) return;
     TFxnDataControlsLock lock;
     QList<QWidget*> disabled = {edItemName, galCustomizeItem, pcItemSettings, pnlProperties,
-                                btnOK, btnCancel};
+                                btnOK,      btnCancel};
     for (QWidget* w : disabled) w->setEnabled(false);
     struct Restore {
         QList<QWidget*>& W;
@@ -819,8 +824,7 @@ void TwinLibraryItem::LoadSnippetPreview() {
 QByteArray TwinLibraryItem::SaveSnippet() {
     // A document of one empty line is no snippet.
     const TRVDocument& doc = *FSnippetDocument;
-    if (doc.ItemCount() == 0 || (doc.ItemCount() == 1 && doc.GetItemText(0).isEmpty()))
-        return {};
+    if (doc.ItemCount() == 0 || (doc.ItemCount() == 1 && doc.GetItemText(0).isEmpty())) return {};
     return SaveRVFToBytes(*FSnippetDocument);
 }
 

@@ -50,7 +50,8 @@ public:
     void SetConnection(TmodDataConnection& aConnection);
 
     // The entry operations; each answers the modal result (QDialog::Accepted or Rejected).
-    int EditLibraryItem(const QString& aLibraryItem, const TwinLibraryItemEditOptions& anOptions = {});
+    int EditLibraryItem(const QString& aLibraryItem,
+                        const TwinLibraryItemEditOptions& anOptions = {});
     int Insert(int aKind, const QString& aParentItem, bool isInsertedInEditor);
     int InsertPicture(const QString& p, bool e) { return Insert(1, p, e); }
     int InsertMovie(const QString& p, bool e) { return Insert(2, p, e); }

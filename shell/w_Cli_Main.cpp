@@ -949,8 +949,8 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.CanUndo = editable && editor->Editor()->CanUndo();
         s.CanRedo = editable && editor->Editor()->CanRedo();
     }
-    const TFxnClipboardEnabling clipboard =
-        FxnClipboardEnabling(FxnClipboardFocusOf(QApplication::focusWidget()), FxnClipboardFormats());
+    const TFxnClipboardEnabling clipboard = FxnClipboardEnabling(
+        FxnClipboardFocusOf(QApplication::focusWidget()), FxnClipboardFormats());
     s.CanCopy = clipboard.CanCopy;
     s.CanPaste = clipboard.CanPaste;
     TFxnFindResultsModel* results = FxnFindResults();

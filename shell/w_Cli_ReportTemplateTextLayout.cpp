@@ -242,7 +242,8 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent)
     for (const auto& [button, field] : flags) {
         QToolButton* b = button;
         auto f = field;
-        connect(b, &QToolButton::toggled, this, changed([this, b, f] { FLevel.*f = b->isChecked(); }));
+        connect(b, &QToolButton::toggled, this,
+                changed([this, b, f] { FLevel.*f = b->isChecked(); }));
     }
     const std::pair<QToolButton*, TRVAlignment> aligns[] = {{btnAlignLeft, rvaLeft},
                                                             {btnAlignCenter, rvaCenter},

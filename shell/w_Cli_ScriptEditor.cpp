@@ -174,9 +174,9 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new ui::DialogHeader(
-        this, T(TFxnScriptEditorLogic::kCaption), QString(),
-        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 183)));
+    root->addWidget(
+        new ui::DialogHeader(this, T(TFxnScriptEditorLogic::kCaption), QString(),
+                             shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 183)));
 
     const auto action = [this](const char* name, const char* caption, const char* hint,
                                const QIcon& icon) {
@@ -200,8 +200,8 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
     actnFindReplace = action("actnFindReplace", "Find / Replace", nullptr, small(144));
     actnScriptHelp = action("actnScriptHelp", "Help", "Help on script syntax",
                             style()->standardIcon(QStyle::SP_DialogHelpButton));
-    actnEditCut = action("actnEditCut", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard",
-                         QIcon());
+    actnEditCut = action("actnEditCut", "Cu&t",
+                         "Cut|Cuts the selection and puts it on the Clipboard", QIcon());
     actnEditCopy = action("actnEditCopy", "&Copy",
                           "Copy|Copies the selection and puts it on the Clipboard", QIcon());
     actnEditPaste = action("actnEditPaste", "&Paste", "Paste|Inserts Clipboard contents", QIcon());
@@ -211,8 +211,7 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
     actnEditCopy->setShortcut(QKeySequence::Copy);
     actnEditPaste->setShortcut(QKeySequence::Paste);
     actnEditSelectAll->setShortcut(QKeySequence::SelectAll);
-    for (QAction* a : {actnScriptBuild, actnScriptRun})
-        a->setShortcutContext(Qt::WindowShortcut);
+    for (QAction* a : {actnScriptBuild, actnScriptRun}) a->setShortcutContext(Qt::WindowShortcut);
     addActions({actnScriptBuild, actnScriptRun});
 
     barScript = new QToolBar(T("Script"), this);
@@ -371,11 +370,10 @@ void TwinScriptEditor::onShow() {
         auto* synEdit = Service<IFxnCliServiceSynEdit>();
         const bool autoCloseDefault =
             synEdit ? synEdit->GetDefaultSettingValue(QStringLiteral("AutoClose")).toBool() : false;
-        const bool autoClose =
-            settings ? settings->GetSettingValueAsBool(QLatin1String(kFxnScriptEditorSection),
-                                                       QStringLiteral("AutoClose"),
-                                                       autoCloseDefault)
-                     : autoCloseDefault;
+        const bool autoClose = settings ? settings->GetSettingValueAsBool(
+                                              QLatin1String(kFxnScriptEditorSection),
+                                              QStringLiteral("AutoClose"), autoCloseDefault)
+                                        : autoCloseDefault;
         if (autoClose) QTimer::singleShot(0, this, [this] { close(); });
     });
 }
@@ -385,9 +383,8 @@ int TwinScriptEditor::ShowAndRunScript(const QString& aScriptPath) {
     return exec();
 }
 
-int TwinScriptEditor::EditTemplateScript(
-    QString& aScriptName, QString& aScriptContent,
-    TFxnScriptEditorLogic::TCheckUniqueName aCheckUniqueName) {
+int TwinScriptEditor::EditTemplateScript(QString& aScriptName, QString& aScriptContent,
+                                         TFxnScriptEditorLogic::TCheckUniqueName aCheckUniqueName) {
     FTemplateEditMode = true;
     edScriptName->setText(aScriptName);
     FLogic->StartTemplateScript(aScriptName, aScriptContent, std::move(aCheckUniqueName));
@@ -404,8 +401,8 @@ int TwinScriptEditor::EditTemplateScript(
 // Closing runs the check once, through done (buttons, Esc) or the close box (closeQuery first).
 void TwinScriptEditor::done(int result) {
     if (!FCheckDone) {
-        const TFxnScriptCheck check = FLogic->Check(
-            result == QDialog::Accepted && FTemplateEditMode, edScriptName->text());
+        const TFxnScriptCheck check =
+            FLogic->Check(result == QDialog::Accepted && FTemplateEditMode, edScriptName->text());
         if (check == TFxnScriptCheck::Stop) return;
         FCheckDone = true;
         FCloseWithOk = check == TFxnScriptCheck::GoWithOk;
@@ -495,8 +492,9 @@ TFxnScriptAnswer TwinScriptEditor::Ask(const QString& aQuestion) {
     if (OnAsk) return OnAsk(aQuestion);
     auto* n = Service<IFxnCliServiceUserNotification>();
     if (!n) return TFxnScriptAnswer::Cancel;
-    const int answer = n->NotifyUser(aQuestion, TMsgDlgType::mtInformation,
-                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
+    const int answer =
+        n->NotifyUser(aQuestion, TMsgDlgType::mtInformation,
+                      {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
     if (answer == mrYes) return TFxnScriptAnswer::Yes;
     if (answer == mrNo) return TFxnScriptAnswer::No;
     return TFxnScriptAnswer::Cancel;

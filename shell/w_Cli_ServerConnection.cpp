@@ -28,7 +28,7 @@ int notify(const QString& aText, TMsgDlgType aType, TMsgDlgButtons aButtons) {
     auto& locator = container::ServiceLocator::global();
     return locator.isRegistered<IFxnCliServiceUserNotification>()
                ? locator.resolve<IFxnCliServiceUserNotification>().NotifyUser(aText, aType,
-                                                                               aButtons, -1)
+                                                                              aButtons, -1)
                : -1;
 }
 
@@ -50,10 +50,10 @@ TwinServerConnection::TwinServerConnection(QWidget* aParent,
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new ui::DialogHeader(
-        this, FxnTr("Connect to remote server"),
-        FxnTr("Access and manage shared projects on a remote Folionix Server"),
-        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 210)));
+    root->addWidget(
+        new ui::DialogHeader(this, FxnTr("Connect to remote server"),
+                             FxnTr("Access and manage shared projects on a remote Folionix Server"),
+                             shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 210)));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 10, 10, 10);
     auto* form = new QFormLayout;

@@ -29,13 +29,15 @@ namespace {
 constexpr int kHeaderImage = 246;
 constexpr int kNoColorImage = 27;
 
-container::Container& locator() { return container::ServiceLocator::global(); }
+container::Container& locator() {
+    return container::ServiceLocator::global();
+}
 
 // The gallery's colours (stored values: red in the low byte).
 const std::pair<const char*, std::int32_t> kColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},  {"Olive", 0x008080},
-    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},   {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},   {"Yellow", 0x00FFFF},
+    {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
     {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
@@ -105,8 +107,8 @@ void TFxnHighlighterColorBox::moreColors() {
 }
 
 TwinSyntaxHighlighterEdit::TwinSyntaxHighlighterEdit(
-    QWidget* aParent, const TFxnSyntaxHighlighterClassArray& aClasses,
-    const QString& aUserFolder, const QString& aSystemFolder)
+    QWidget* aParent, const TFxnSyntaxHighlighterClassArray& aClasses, const QString& aUserFolder,
+    const QString& aSystemFolder)
     : TFxnForm(aParent), FLogic(aClasses, aUserFolder, aSystemFolder) {
     setObjectName(QStringLiteral("winSyntaxHighlighterEdit"));
     setWindowTitle(FxnTr("Syntax highlighting editor"));
@@ -164,8 +166,10 @@ TwinSyntaxHighlighterEdit::TwinSyntaxHighlighterEdit(
     style->addWidget(fontStyle);
     style->addStretch(1);
     body->addWidget(grpStyle, 0, 2, 2, 1);
-    connect(cmbColorForeground, &TFxnHighlighterColorBox::ColorChanged, this, [this] { changed(); });
-    connect(cmbColorBackground, &TFxnHighlighterColorBox::ColorChanged, this, [this] { changed(); });
+    connect(cmbColorForeground, &TFxnHighlighterColorBox::ColorChanged, this,
+            [this] { changed(); });
+    connect(cmbColorBackground, &TFxnHighlighterColorBox::ColorChanged, this,
+            [this] { changed(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -228,8 +232,8 @@ void TwinSyntaxHighlighterEdit::changed() {
 bool TwinSyntaxHighlighterEdit::save() {
     QString error;
     if (FLogic.Save(&error)) return true;
-    locator().resolve<IFxnCliServiceUserNotification>().NotifyUser(
-        error, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+    locator().resolve<IFxnCliServiceUserNotification>().NotifyUser(error, TMsgDlgType::mtError,
+                                                                   {TMsgDlgBtn::mbOK}, -1);
     return false;
 }
 

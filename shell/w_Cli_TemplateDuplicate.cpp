@@ -80,7 +80,8 @@ void TwinTemplateDuplicate::Prepare(const TFxnTemplateInfo& aTemplate) {
     edName->clear();
     const bool offered = TFxnTemplateDuplicateLogic::OffersKind(aTemplate);
     grpKind->setVisible(offered);
-    const bool word = TFxnTemplateDuplicateLogic::PreselectedKind(aTemplate) == QLatin1String("word");
+    const bool word =
+        TFxnTemplateDuplicateLogic::PreselectedKind(aTemplate) == QLatin1String("word");
     rbWord->setChecked(offered && word);
     rbPdf->setChecked(offered && !word);
 }
@@ -105,12 +106,13 @@ int TwinTemplateDuplicate::DuplicateTemplate(const TFxnTemplateInfo& aTemplate,
 
 void TwinTemplateDuplicate::done(int result) {
     if (result == QDialog::Accepted) {
-        const QString error = TFxnTemplateDuplicateLogic::Error(FTemplate, edName->text(), ChosenKind());
+        const QString error =
+            TFxnTemplateDuplicateLogic::Error(FTemplate, edName->text(), ChosenKind());
         if (!error.isEmpty()) {
             auto& c = container::ServiceLocator::global();
             if (c.isRegistered<IFxnCliServiceUserNotification>())
-                c.resolve<IFxnCliServiceUserNotification>().NotifyUser(
-                    error, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+                c.resolve<IFxnCliServiceUserNotification>().NotifyUser(error, TMsgDlgType::mtError,
+                                                                       {TMsgDlgBtn::mbOK}, -1);
             return;
         }
     }

@@ -73,10 +73,9 @@ TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TFxnForm(aParent) {
     auto* placeholders = new QGroupBox(T("Available placeholders:"), this);
     placeholders->setAccessibleName(T("Available placeholders:"));
     auto* list = new QFormLayout(placeholders);
-    for (const auto& [name, text] :
-         {std::pair{"%LOCATION%", "Final URL of the HTML element"},
-          std::pair{"%WIDTH%", "Width of the HTML element"},
-          std::pair{"%HEIGHT%", "Height of the HTML element"}}) {
+    for (const auto& [name, text] : {std::pair{"%LOCATION%", "Final URL of the HTML element"},
+                                     std::pair{"%WIDTH%", "Width of the HTML element"},
+                                     std::pair{"%HEIGHT%", "Height of the HTML element"}}) {
         auto* label = new QLabel(QLatin1String(name), placeholders);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         list->addRow(label, new QLabel(T(text), placeholders));
@@ -113,7 +112,8 @@ void TwinTemplateHtmlTag::EditExtensions() {
         TwinListEditor editor(this);
         result = editor.EditList(&list);
     }
-    if (result == QDialog::Accepted) SetLabel(btnExtensions, TFxnTemplateHtmlTagLogic::LabelOf(list));
+    if (result == QDialog::Accepted)
+        SetLabel(btnExtensions, TFxnTemplateHtmlTagLogic::LabelOf(list));
 }
 
 int TwinTemplateHtmlTag::NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind aTagKind,

@@ -21,7 +21,8 @@ class TwinTemplateHtmlTag : public TFxnForm {
 public:
     explicit TwinTemplateHtmlTag(QWidget* aParent = nullptr);
 
-    int NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind aTagKind, TFxnCliServiceTemplateHtmlTag& aNewTag);
+    int NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind aTagKind,
+                   TFxnCliServiceTemplateHtmlTag& aNewTag);
     int EditHtmlTag(TFxnCliServiceTemplateHtmlTag& anHtmlTag);
     // Shows the tag without running the dialog (tests, EditHtmlTag).
     void Prepare(const TFxnCliServiceTemplateHtmlTag& aTag);

@@ -33,10 +33,9 @@ TwinTemplateVariable::TwinTemplateVariable(QWidget* aParent) : TFxnForm(aParent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new ui::DialogHeader(this, T("Manage a template variable"),
-                                         T("Setup the template variable's properties."),
-                                         shell::FxnImageListIcon(shell::TFxnImageListKind::Large,
-                                                                 135)));
+    root->addWidget(new ui::DialogHeader(
+        this, T("Manage a template variable"), T("Setup the template variable's properties."),
+        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 135)));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
     auto* form = new QFormLayout;
@@ -157,8 +156,8 @@ void TwinTemplateVariable::done(int result) {
         if (!error.isEmpty()) {
             auto& c = container::ServiceLocator::global();
             if (c.isRegistered<IFxnCliServiceUserNotification>())
-                c.resolve<IFxnCliServiceUserNotification>().NotifyUser(
-                    error, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+                c.resolve<IFxnCliServiceUserNotification>().NotifyUser(error, TMsgDlgType::mtError,
+                                                                       {TMsgDlgBtn::mbOK}, -1);
             return;
         }
     }

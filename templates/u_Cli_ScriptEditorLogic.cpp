@@ -25,17 +25,17 @@ QString Filled(const char* aFormat, const QString& aValue) {
 }  // namespace
 
 std::vector<TFxnScriptMenuEntry> FxnListScripts(const QString& aSystemFolder,
-                                                 const QString& aUserFolder) {
+                                                const QString& aUserFolder) {
     std::vector<TFxnScriptMenuEntry> entries;
-    const std::pair<const QString*, const char*> folders[] = {
-        {&aSystemFolder, "System scripts"}, {&aUserFolder, "User scripts"}};
+    const std::pair<const QString*, const char*> folders[] = {{&aSystemFolder, "System scripts"},
+                                                              {&aUserFolder, "User scripts"}};
     for (const auto& [folder, caption] : folders) {
         if (folder->isEmpty()) continue;
         const QDir dir(*folder);
         if (!dir.exists()) continue;
         entries.push_back({true, Tr(caption), QString()});
-        const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.pas")},
-                                                      QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList files =
+            dir.entryInfoList({QStringLiteral("*.pas")}, QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& f : files) entries.push_back({false, f.fileName(), f.filePath()});
     }
     return entries;
@@ -140,7 +140,8 @@ bool TFxnScriptEditorLogic::ValidateName(const QString& aName) {
 
 TFxnScriptCheck TFxnScriptEditorLogic::Check(bool aClosingWithOk, const QString& aName) {
     if (FTemplateMode) {
-        if (aClosingWithOk) return ValidateName(aName) ? TFxnScriptCheck::Go : TFxnScriptCheck::Stop;
+        if (aClosingWithOk)
+            return ValidateName(aName) ? TFxnScriptCheck::Go : TFxnScriptCheck::Stop;
         if (!FView.Modified()) return TFxnScriptCheck::Go;
         switch (FView.Ask(Tr(kSaveQuestion))) {
             case TFxnScriptAnswer::Cancel:
@@ -173,8 +174,8 @@ void TFxnScriptEditorLogic::New() {
 TFxnScriptFileDialog TFxnScriptEditorLogic::ScriptDialog() const {
     TFxnScriptFileDialog d;
     d.DefaultExt = QStringLiteral("pas");
-    d.Filter = Tr("Folionix Script file  (*.pas)|*.pas") + QLatin1Char('|') +
-               Tr("All Files  (*.*)|*.*");
+    d.Filter =
+        Tr("Folionix Script file  (*.pas)|*.pas") + QLatin1Char('|') + Tr("All Files  (*.*)|*.*");
     d.FilterIndex = 1;
     d.InitialDir = FUserScriptsFolder;
     return d;

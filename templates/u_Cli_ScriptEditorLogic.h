@@ -55,7 +55,7 @@ struct TFxnScriptMenuEntry {
 // The system then the user "*.pas" scripts (not in subfolders), each folder under its caption
 // when it exists.
 std::vector<TFxnScriptMenuEntry> FxnListScripts(const QString& aSystemFolder,
-                                                 const QString& aUserFolder);
+                                                const QString& aUserFolder);
 
 // What the check before replacing the text decided.
 enum class TFxnScriptCheck { Stop, Go, GoWithOk };

@@ -95,8 +95,7 @@ bool FxnBuildScript(IFxnCliServiceScripter& aScripter, const QString& aScriptTex
     if (built)
         aSink.Line(sllInfo, FxnFormat(FxnTr("Build successful with %d messages"), {count}));
     else
-        aSink.Line(sllError,
-                   FxnFormat(FxnTr("%d errors occurred while building script"), {count}));
+        aSink.Line(sllError, FxnFormat(FxnTr("%d errors occurred while building script"), {count}));
     WriteMessages(aSink, messages);
     return built;
 }

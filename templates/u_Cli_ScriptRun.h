@@ -61,10 +61,9 @@ bool FxnBuildScript(IFxnCliServiceScripter& aScripter, const QString& aScriptTex
 // Builds the script and, when it compiled, runs it silently ("Running...", its run-time messages
 // when it fails), then "Done."; the controls stay locked from before the build to after the run.
 // True when it compiled and ran.
-bool FxnBuildAndRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText,
-                          IFxnScriptRunSink& aSink,
-                          const TFxnScriptControlsLock& aLock =
-                              TFxnScriptControlsLock::DataConnection());
+bool FxnBuildAndRunScript(
+    IFxnCliServiceScripter& aScripter, const QString& aScriptText, IFxnScriptRunSink& aSink,
+    const TFxnScriptControlsLock& aLock = TFxnScriptControlsLock::DataConnection());
 
 // The cancel flag of the script running now: a termination signal sets it. The owner of a run
 // puts the host's flag in while the script runs (TFxnScriptCancelOnSignal).

@@ -32,9 +32,10 @@ std::unique_ptr<TFxnAssetNode> FromItem(const TFxnHtmlBasedTemplateAssetsFileIte
         c->Parent = node.get();
         node->Children.push_back(std::move(c));
     }
-    std::stable_sort(node->Children.begin(), node->Children.end(), [](const auto& a, const auto& b) {
-        return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(node->Children.begin(), node->Children.end(),
+                     [](const auto& a, const auto& b) {
+                         return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+                     });
     return node;
 }
 
@@ -84,7 +85,8 @@ void TFxnTemplateAssetsLogic::Load() {
 
 QString TFxnTemplateAssetsLogic::RelativePath(const TFxnAssetNode& aNode) {
     QString path;
-    for (const TFxnAssetNode* n = &aNode; n; n = n->Parent) path.prepend(QLatin1Char('/') + n->Name);
+    for (const TFxnAssetNode* n = &aNode; n; n = n->Parent)
+        path.prepend(QLatin1Char('/') + n->Name);
     if (aNode.IsFolder) path += QLatin1Char('/');
     return path;
 }
@@ -285,9 +287,9 @@ QString TFxnTemplateAssetsLogic::WorkingCopy(TFxnAssetNode* aNode, const QString
         return aNode->WorkingCopy;
     QDir().mkpath(aTempFolder);
     const QString suffix = QFileInfo(aNode->Name).suffix();
-    const QString copy =
-        QDir(aTempFolder).filePath(QUuid::createUuid().toString(QUuid::Id128).toUpper() +
-                                   (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    const QString copy = QDir(aTempFolder)
+                             .filePath(QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+                                       (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
     // The content as it stands before the save: an imported file's is its source, a loaded
     // file's is on disk where it was loaded (pending moves have not happened yet).
     const QString source = !aNode->ImportSource.isEmpty() ? aNode->ImportSource : aNode->LoadedPath;

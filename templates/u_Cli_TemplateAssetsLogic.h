@@ -34,7 +34,8 @@ struct TFxnAssetNode {
 class TFxnTemplateAssetsLogic {
 public:
     static constexpr const char* kSelectFirst = "Select an asset first.";
-    static constexpr const char* kRootFixed = "This asset can't be modified. Please select another asset.";
+    static constexpr const char* kRootFixed =
+        "This asset can't be modified. Please select another asset.";
     static constexpr const char* kNameUsed =
         "There is already an asset with that name in that folder. Please specify a unique name.";
     static constexpr const char* kAskDelete = "Do you want to delete the selected assets ?";
@@ -43,7 +44,8 @@ public:
         "asset ?";
 
     // aOnChange runs after each recorded change (the editor sets its modified flag).
-    TFxnTemplateAssetsLogic(TFxnHtmlBasedTemplateAssets& aModel, IFxnTemplateEditorPrompts& aPrompts,
+    TFxnTemplateAssetsLogic(TFxnHtmlBasedTemplateAssets& aModel,
+                            IFxnTemplateEditorPrompts& aPrompts,
                             std::function<void()> aOnChange = nullptr);
     ~TFxnTemplateAssetsLogic();
 
@@ -56,7 +58,8 @@ public:
     TFxnAssetNode* Find(const QString& aRelativePath);
     // aName unchanged when no child of aParent has it (without regard to case), else "%s-%d%s"
     // (name, counter from 1, extension) when aKeepExtension, "%s-%d" otherwise.
-    static QString UniqueName(const TFxnAssetNode& aParent, const QString& aName, bool aKeepExtension);
+    static QString UniqueName(const TFxnAssetNode& aParent, const QString& aName,
+                              bool aKeepExtension);
 
     // "Import": the outside file added under the root.
     TFxnAssetNode* Import(const QString& aFilePath);

@@ -18,7 +18,8 @@
 namespace fxn {
 
 const QStringList& TFxnTemplateVariableLogic::Kinds() {
-    static const QStringList kinds = {"bool", "color", "enum", "int", "libpicture", "memo", "string"};
+    static const QStringList kinds = {"bool",       "color", "enum",  "int",
+                                      "libpicture", "memo",  "string"};
     return kinds;
 }
 
@@ -51,7 +52,8 @@ QString TFxnTemplateVariableLogic::Error(const TFxnHtmlBasedTemplateVariableList
                 return FxnTr("Variable's ID field is already used by another variable.") +
                        QLatin1Char(' ') + valid;
     if (aFields.Name.trimmed().isEmpty())
-        return FxnTr("Variable's Name field is empty. Please enter a valid Name for this variable.");
+        return FxnTr(
+            "Variable's Name field is empty. Please enter a valid Name for this variable.");
     return QString();
 }
 
@@ -110,8 +112,8 @@ const QStringList& TFxnTextLayoutLogic::SizeChoices() {
 }
 
 const QStringList& TFxnTextLayoutLogic::NumberingChoices() {
-    static const QStringList formats = {"", "n", "r", "R", "a", "A", "n.n.n.n", "R.r n.a",
-                                        "A) n.n-n/"};
+    static const QStringList formats = {"",  "n",       "r",       "R",        "a",
+                                        "A", "n.n.n.n", "R.r n.a", "A) n.n-n/"};
     return formats;
 }
 
@@ -184,12 +186,12 @@ void TFxnTextLayoutLogic::BuildLevelsPreview(TRVStyle& aStyle, TRVDocument& aDoc
     aDocument.Clear();
     aStyle.TextStyles.clear();
     aStyle.ParaStyles.clear();
-    const QString format = aMode == TTextLayoutMode::tlmTitle ? FxnTr("Title level %d")
-                                                               : FxnTr("Level %d");
+    const QString format =
+        aMode == TTextLayoutMode::tlmTitle ? FxnTr("Title level %d") : FxnTr("Level %d");
     for (size_t i = 0; i < aLevels.Items.size(); ++i) {
         const int before = aDocument.ItemCount();
-        AppendLevel(aStyle, aDocument, aLevels.Items[i], aMode,
-                    FxnFormat(format, {int(i + 1)}), aTextWidth, true);
+        AppendLevel(aStyle, aDocument, aLevels.Items[i], aMode, FxnFormat(format, {int(i + 1)}),
+                    aTextWidth, true);
         for (int item = before; item < aDocument.ItemCount(); ++item)
             aDocument.GetItem(item)->Tag = QString::number(i + 1);
     }
@@ -238,8 +240,9 @@ bool TFxnEditExternalFileLogic::Prepare(const QString& aFilePath, QString& anErr
     FFilePath = source.absoluteFilePath();
     const QString suffix = source.suffix();
     QDir().mkpath(FTempFolder);
-    FCopyPath = QDir(FTempFolder).filePath(QUuid::createUuid().toString(QUuid::Id128).toUpper() +
-                                           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    FCopyPath = QDir(FTempFolder)
+                    .filePath(QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+                              (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
     QFile::remove(FCopyPath);
     QFile in(FFilePath);
     QFile out(FCopyPath);
@@ -282,7 +285,8 @@ void TFxnEditExternalFileLogic::Finish(bool aKeep) {
 }
 
 bool FxnIsValidFileName(const QString& aName) {
-    if (aName.isEmpty() || aName == QLatin1String(".") || aName == QLatin1String("..")) return false;
+    if (aName.isEmpty() || aName == QLatin1String(".") || aName == QLatin1String(".."))
+        return false;
     if (aName.contains(QLatin1Char('/')) || aName.contains(QChar(0))) return false;
     return aName.toUtf8().size() <= 255;
 }

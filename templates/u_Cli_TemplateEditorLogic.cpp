@@ -65,11 +65,13 @@ QString TFxnTemplateEditorLogic::MessageText(Message aMessage, const QString& aF
         {kDuplicate, kInfoFile},
         {kRename, kStandard},
         {kRename, kInfoFile},
-        {kRename, "Can't rename the template folder. Make sure the folder is not used or read-only"},
+        {kRename,
+         "Can't rename the template folder. Make sure the folder is not used or read-only"},
         {kRename, kNoTemplate},
         {kDelete, kNoTemplate},
         {kDelete, kStandard},
-        {kDelete, "Can't delete the template folder. Make sure the folder is not used or read-only"},
+        {kDelete,
+         "Can't delete the template folder. Make sure the folder is not used or read-only"},
     };
     const Row& r = rows[aMessage];
     if (aMessage == D2)
@@ -146,9 +148,9 @@ bool TFxnTemplateEditorLogic::AddHelpIdHook(QString& aHooks) {
     return true;
 }
 
-TFxnTemplateEditorLogic::TFxnTemplateEditorLogic(TFxnTemplates& aCatalogue, QString aUserRoot,
-                                                 IFxnTemplateEditorPrompts& aPrompts,
-                                                 std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> aHtmlTags)
+TFxnTemplateEditorLogic::TFxnTemplateEditorLogic(
+    TFxnTemplates& aCatalogue, QString aUserRoot, IFxnTemplateEditorPrompts& aPrompts,
+    std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> aHtmlTags)
     : FCatalogue(aCatalogue),
       FUserRoot(WithSlash(std::move(aUserRoot))),
       FPrompts(aPrompts),
@@ -220,7 +222,8 @@ TFxnTemplateInfo TFxnTemplateEditorLogic::CopyTemplate(const TFxnTemplateInfo& a
         return {};
     }
     const QString folder = FUserRoot + aNewKind + QLatin1Char('/') + name + QLatin1Char('/');
-    if (!FCatalogue.GetTemplateFromName(name, aNewKind).name.isEmpty() || QFileInfo::exists(folder)) {
+    if (!FCatalogue.GetTemplateFromName(name, aNewKind).name.isEmpty() ||
+        QFileInfo::exists(folder)) {
         FPrompts.ShowError(MessageText(N2));
         return {};
     }
@@ -350,7 +353,8 @@ bool TFxnTemplateEditorLogic::SetSpecific(bool aHeaders, bool aFirstPage, bool a
     const auto set = [aFirstPage, aOn](TFxnReportTemplateHeadersFootersInfo& anInfo) {
         (aFirstPage ? anInfo.FirstPageSameAsDefault : anInfo.EvenPagesSameAsDefault) = !aOn;
     };
-    TFxnReportTemplateHeadersFootersInfo& own = aHeaders ? FReport.HeadersInfo : FReport.FootersInfo;
+    TFxnReportTemplateHeadersFootersInfo& own =
+        aHeaders ? FReport.HeadersInfo : FReport.FootersInfo;
     TFxnReportTemplateHeadersFootersInfo& other =
         aHeaders ? FReport.FootersInfo : FReport.HeadersInfo;
     set(own);

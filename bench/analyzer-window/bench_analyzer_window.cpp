@@ -203,11 +203,10 @@ int runAnalyze(const QString& aFolder) {
     clock.start();
     w.btnAnalyze->click();
     const double run = clock.nsecsElapsed() / 1e9;
-    for (TFxnAnalyzerPage p :
-         {TFxnAnalyzerPage::apGeneral, TFxnAnalyzerPage::apCharts, TFxnAnalyzerPage::apHyperlinks,
-          TFxnAnalyzerPage::apAnchors, TFxnAnalyzerPage::apLibraryItems,
-          TFxnAnalyzerPage::apKeywords, TFxnAnalyzerPage::apConditions,
-          TFxnAnalyzerPage::apSpelling}) {
+    for (TFxnAnalyzerPage p : {TFxnAnalyzerPage::apGeneral, TFxnAnalyzerPage::apCharts,
+                               TFxnAnalyzerPage::apHyperlinks, TFxnAnalyzerPage::apAnchors,
+                               TFxnAnalyzerPage::apLibraryItems, TFxnAnalyzerPage::apKeywords,
+                               TFxnAnalyzerPage::apConditions, TFxnAnalyzerPage::apSpelling}) {
         w.ShowPage(p);
         if (p == TFxnAnalyzerPage::apCharts)
             w.chtTopics->repaint();

@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     const int count = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
-    const QString dic = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                 : QStringLiteral("/usr/share/hunspell/en_US");
+    const QString dic =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/usr/share/hunspell/en_US");
     const QStringList vocab = vocabulary(dic);
     if (vocab.isEmpty()) {
         std::fprintf(stderr, "no dictionary at %s.dic\n", qPrintable(dic));
@@ -253,16 +253,19 @@ int main(int argc, char** argv) {
                 (count + kWordsPerParagraph - 1) / kWordsPerParagraph, kRuns);
     std::printf("  Hunspell_spell loop   %8.2f ms wall %8.2f ms CPU\n", pw.median, pc.median);
     std::printf("  the checker alone     %8.2f ms wall\n", statsOf(checkerWall).median);
-    std::printf("  the check's slices    %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU (goal at"
-                " most 1.5)\n",
-                check, checkCpu, check / pw.median, checkCpu / pc.median);
-    std::printf("  until done, repaints  %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU"
-                " (repaints %.2f ms)\n",
-                ow.median, oc.median, ow.median / pw.median, oc.median / pc.median, paints);
+    std::printf(
+        "  the check's slices    %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU (goal at"
+        " most 1.5)\n",
+        check, checkCpu, check / pw.median, checkCpu / pc.median);
+    std::printf(
+        "  until done, repaints  %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU"
+        " (repaints %.2f ms)\n",
+        ow.median, oc.median, ow.median / pw.median, oc.median / pc.median, paints);
     std::printf("  misspelled: %d marks, the loop %d words\n", marks, peerWrong);
-    std::printf("  event-loop slices: p99 %.2f ms, longest %.2f ms wall; p99 %.2f ms, longest"
-                " %.2f ms CPU (goal at most 5)\n",
-                slices.p99, slices.max, cpuSlices.p99, cpuSlices.max);
+    std::printf(
+        "  event-loop slices: p99 %.2f ms, longest %.2f ms wall; p99 %.2f ms, longest"
+        " %.2f ms CPU (goal at most 5)\n",
+        slices.p99, slices.max, cpuSlices.p99, cpuSlices.max);
     std::printf("  the longest an event of type %d\n", app.longestType);
 
     // Keys typed once the check is done, and while it runs.
@@ -284,9 +287,10 @@ int main(int argc, char** argv) {
             looked.push_back(double(checker.Lookups() - before));
         }
         const Stats t = statsOf(times), l = statsOf(looked);
-        std::printf("keystroke with live spelling: median %.2f ms, p99 %.2f ms; words looked up:"
-                    " median %.0f, most %.0f (its paragraph's %d words and those typed)\n",
-                    t.median, t.p99, l.median, l.max, kWordsPerParagraph);
+        std::printf(
+            "keystroke with live spelling: median %.2f ms, p99 %.2f ms; words looked up:"
+            " median %.0f, most %.0f (its paragraph's %d words and those typed)\n",
+            t.median, t.p99, l.median, l.max, kWordsPerParagraph);
     }
     {
         Topic topic(words);
@@ -304,9 +308,10 @@ int main(int argc, char** argv) {
                 ++keys;
             }
         }
-        std::printf("a check with %d keys typed meanwhile looked up %llu words (the topic holds"
-                    " %d)\n",
-                    keys, static_cast<unsigned long long>(checker.Lookups()), count);
+        std::printf(
+            "a check with %d keys typed meanwhile looked up %llu words (the topic holds"
+            " %d)\n",
+            keys, static_cast<unsigned long long>(checker.Lookups()), count);
     }
     return 0;
 }

@@ -34,8 +34,9 @@ void write(const QString& aPath, const QByteArray& aBytes) {
 }
 
 QByteArray entry(const QString& aName, const QString& aPage) {
-    return QStringLiteral("<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"%1\">"
-                          "<param name=\"Local\" value=\"%2\"></object>\n")
+    return QStringLiteral(
+               "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"%1\">"
+               "<param name=\"Local\" value=\"%2\"></object>\n")
         .arg(aName, aPage)
         .toUtf8();
 }

@@ -70,8 +70,9 @@ double ms(const QElapsedTimer& t) {
 }
 
 const char* caption(int aKind) {
-    return aKind == kFxnLibKindPicture ? "Picture" : aKind == kFxnLibKindDocument ? "Document"
-                                                                                  : "Variable";
+    return aKind == kFxnLibKindPicture    ? "Picture"
+           : aKind == kFxnLibKindDocument ? "Document"
+                                          : "Variable";
 }
 
 // A 20-megapixel JPEG of noise over gradients (so it does not compress to nothing).
@@ -112,32 +113,35 @@ int main(int argc, char** argv) {
     QString lastFolder, lastItem;
     QStringList rows;  // the plain view's captions per folder
     for (int i = 0; i < kFolders; ++i) {
-        const QString folder =
-            lib.CreateItemWithFields(QStringLiteral("Folder %1").arg(i + 1, 3, 10, QLatin1Char('0')),
-                                     kFxnLibKindFolder, kFxnLibSourceIncluded, {});
+        const QString folder = lib.CreateItemWithFields(
+            QStringLiteral("Folder %1").arg(i + 1, 3, 10, QLatin1Char('0')), kFxnLibKindFolder,
+            kFxnLibSourceIncluded, {});
         for (int j = 0; j < kPerFolder; ++j) {
             const int kind = j % 3 == 0   ? kFxnLibKindPicture
                              : j % 3 == 1 ? kFxnLibKindDocument
                                           : kFxnLibKindVariable;
-            const QString id = lib.CreateItemWithFields(
-                QStringLiteral("%1 %2-%3").arg(QLatin1String(caption(kind))).arg(i + 1).arg(j + 1, 2, 10, QLatin1Char('0')),
-                kind, kFxnLibSourceIncluded, {});
+            const QString id = lib.CreateItemWithFields(QStringLiteral("%1 %2-%3")
+                                                            .arg(QLatin1String(caption(kind)))
+                                                            .arg(i + 1)
+                                                            .arg(j + 1, 2, 10, QLatin1Char('0')),
+                                                        kind, kFxnLibSourceIncluded, {});
             lib.MoveItem(id, folder, flamAddChild);
             if (i == kFolders - 1) lastItem = id;
         }
         lastFolder = folder;
     }
-    const QString picture = lib.CreateItemWithFields(QStringLiteral("A big picture"),
-                                                     kFxnLibKindPicture, kFxnLibSourceIncluded,
-                                                     QStringLiteral("jpg"));
+    const QString picture =
+        lib.CreateItemWithFields(QStringLiteral("A big picture"), kFxnLibKindPicture,
+                                 kFxnLibSourceIncluded, QStringLiteral("jpg"));
     const QByteArray jpeg = bigJpeg();
     lib.SetItemContentFromBytes(picture, jpeg);
     projects.SaveProject();
     const double made = ms(making);
     const QString lastCaption = lib.GetItemCaption(lastItem);
     projects.CloseProject();
-    std::printf("project: %d items (%d folders of %d) and a %.1f MB JPEG, made and saved in %.0f ms\n",
-                kFolders * (kPerFolder + 1), kFolders, kPerFolder, jpeg.size() / 1e6, made);
+    std::printf(
+        "project: %d items (%d folders of %d) and a %.1f MB JPEG, made and saved in %.0f ms\n",
+        kFolders * (kPerFolder + 1), kFolders, kPerFolder, jpeg.size() / 1e6, made);
 
     double open = 1e18, rebuild = 1e18, rename = 1e18, search = 1e18;
     double renameCall = 0, renameLater = 1e18;
@@ -195,7 +199,8 @@ int main(int argc, char** argv) {
         hint.SetConnection(&c);
         panel.tvLibrary()->FocusNode(picture);
         QApplication::processEvents();
-        const QRect node = panel.tvLibrary()->View()->visualRect(panel.tvLibrary()->IndexOf(picture));
+        const QRect node =
+            panel.tvLibrary()->View()->visualRect(panel.tvLibrary()->IndexOf(picture));
         if (panel.tvLibrary()->IdAt(node.center()) != picture)
             std::fprintf(stderr, "the picture is not under the hover point (%s)\n",
                          qPrintable(panel.tvLibrary()->IdAt(node.center())));
@@ -258,13 +263,17 @@ int main(int argc, char** argv) {
         model.appendRow(top);
         QStandardItem* last = nullptr;
         for (int i = 0; i < kFolders; ++i) {
-            auto* folder = new QStandardItem(QStringLiteral("Folder %1").arg(i + 1, 3, 10, QLatin1Char('0')));
+            auto* folder =
+                new QStandardItem(QStringLiteral("Folder %1").arg(i + 1, 3, 10, QLatin1Char('0')));
             top->appendRow(folder);
             for (int j = 0; j < kPerFolder; ++j) {
-                const int kind = j % 3 == 0 ? kFxnLibKindPicture
+                const int kind = j % 3 == 0   ? kFxnLibKindPicture
                                  : j % 3 == 1 ? kFxnLibKindDocument
                                               : kFxnLibKindVariable;
-                last = new QStandardItem(QStringLiteral("%1 %2-%3").arg(QLatin1String(caption(kind))).arg(i + 1).arg(j + 1, 2, 10, QLatin1Char('0')));
+                last = new QStandardItem(QStringLiteral("%1 %2-%3")
+                                             .arg(QLatin1String(caption(kind)))
+                                             .arg(i + 1)
+                                             .arg(j + 1, 2, 10, QLatin1Char('0')));
                 folder->appendRow(last);
             }
             folder->sortChildren(0);
@@ -294,21 +303,25 @@ int main(int argc, char** argv) {
                 open, plainOpen, open / plainOpen);
     std::printf("rebuild and paint: panel %.1f ms (ratio %.2f to the plain fill; goal 1.5)\n",
                 rebuild, rebuild / plainOpen);
-    std::printf("rename to sorted repaint: panel %.2f ms, plain setData and sort %.2f ms "
-                "(ratio %.2f; goal 20 ms)\n",
-                rename, plainRename, rename / plainRename);
+    std::printf(
+        "rename to sorted repaint: panel %.2f ms, plain setData and sort %.2f ms "
+        "(ratio %.2f; goal 20 ms)\n",
+        rename, plainRename, rename / plainRename);
     std::printf(
         "  the first after opening (above) spends %.2f ms in the library's call, counting "
         "its captions; a later rename %.2f ms (ratio %.2f)\n",
         renameCall, renameLater, renameLater / plainRename);
-    std::printf("type-ahead to the last item: panel %.2f ms, plain keyboardSearch %.2f ms "
-                "(ratio %.2f; goal 20 ms)\n",
-                search, plainSearch, search / plainSearch);
-    std::printf("20 MP JPEG hover: to thumbnail %.1f ms (%dx%d), plain QtConcurrent decode %.1f ms "
-                "(ratio %.2f; goal 1.2), the same decode on the UI thread %.1f ms\n",
-                toThumb, thumbSize.width(), thumbSize.height(), peer, toThumb / peer, peerUi);
-    std::printf("  longest UI-thread stall %.1f ms (goal 16.7 ms); second hover %.3f ms, %d task "
-                "(goals 1 ms, none)\n",
-                stall, second, tasksOnSecond);
+    std::printf(
+        "type-ahead to the last item: panel %.2f ms, plain keyboardSearch %.2f ms "
+        "(ratio %.2f; goal 20 ms)\n",
+        search, plainSearch, search / plainSearch);
+    std::printf(
+        "20 MP JPEG hover: to thumbnail %.1f ms (%dx%d), plain QtConcurrent decode %.1f ms "
+        "(ratio %.2f; goal 1.2), the same decode on the UI thread %.1f ms\n",
+        toThumb, thumbSize.width(), thumbSize.height(), peer, toThumb / peer, peerUi);
+    std::printf(
+        "  longest UI-thread stall %.1f ms (goal 16.7 ms); second hover %.3f ms, %d task "
+        "(goals 1 ms, none)\n",
+        stall, second, tasksOnSecond);
     return 0;
 }

@@ -29,7 +29,6 @@
 #include "platform/log/Format.h"
 #include "platform/container/Container.h"
 
-
 namespace fxn {
 
 namespace {
@@ -461,8 +460,7 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
         int e = 0;
         if (::getppid() != parent) ::_exit(127);
         const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(outFd, 2) < 0)
-            e = errno;
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(outFd, 2) < 0) e = errno;
         if (!e && !aWorkingFolder.isEmpty() && ::chdir(cwd.constData()) != 0) e = errno;
         if (!e) {
             ::execv(program.constData(), argv.data());

@@ -656,8 +656,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         }
         QStringList names;
         for (TableEntry* t : changing) names << t->LogicalName;
-        std::vector<dataset::TDATableData> data =
-            dataset::ReadTables(FServiceFxn5->GetData(names));
+        std::vector<dataset::TDATableData> data = dataset::ReadTables(FServiceFxn5->GetData(names));
         for (TableEntry* t : changing) {
             dataset::TDATableData* found = nullptr;
             for (dataset::TDATableData& d : data)

@@ -58,11 +58,11 @@ private:
     void drop(const QString& anId);
     void released(const QString& aLowered);
 
-    dataset::TDAMemTable* FTable;    // not owned
-    QHash<QString, QString> FById;   // id -> caption
+    dataset::TDAMemTable* FTable;            // not owned
+    QHash<QString, QString> FById;           // id -> caption
     QHash<TFxnCaselessCaption, int> FCount;  // caption -> rows holding it
-    QHash<QString, qint64> FWalked;  // lowered base -> every candidate up to it taken
-    int FSize = 0;                   // the caption size of the walks
+    QHash<QString, qint64> FWalked;          // lowered base -> every candidate up to it taken
+    int FSize = 0;                           // the caption size of the walks
     quint64 FVersion = 0;
     bool FReady = false;
 };

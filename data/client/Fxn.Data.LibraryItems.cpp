@@ -618,7 +618,8 @@ std::optional<dataset::TDADelta> TFxnLibraryItems::_PendingDelta() {
 void TFxnLibraryItems::_Sent(const dataset::TDADelta& aDelta) {
     for (const dataset::TDADeltaChange& change : aDelta.Changes) {
         const bool deletion = change.ChangeType() == dataset::TDADeltaChangeType::ctDelete;
-        const auto it = FContentsToSave.find((deletion ? change.Old(0) : change.New(0)).value.toString());
+        const auto it =
+            FContentsToSave.find((deletion ? change.Old(0) : change.New(0)).value.toString());
         if (it == FContentsToSave.end() || it->second.isEmpty() != deletion) continue;
         if (!deletion) QFile::remove(it->second);
         FContentsToSave.erase(it);

@@ -1039,43 +1039,42 @@ QString TFxnTopics::CreateTopic() {
 
 void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QString& aParentTopic,
                                       QStringList* aGeneratedIds) {
-    RunGuarded(QStringLiteral("TFxnTopics.CreateMultipleTopics(LIST, \"%s\", LIST)"),
-               {aParentTopic}, [&] {
-                   int previousLevel = 0;
-                   QString previous = aParentTopic;
-                   // Where help ids follow captions, setting the caption gave the topic the help
-                   // id of its caption already: made again it would be the same.
-                   const bool captionSetsHelpId = FConnection.ProjectsMeta().GetItemMetaBoolValue(
-                       FConnection.Projects().GetProjectId(), QStringLiteral("SynchronizeHelpId"),
-                       true);
-                   for (const QString& line : aTopicList) {
-                       int level = 0;
-                       while (level < line.size() && line[level] == QLatin1Char('\t')) ++level;
-                       const QString caption = line.mid(level).trimmed();
-                       if (caption.isEmpty()) continue;
-                       const QString id = CreateTopic();
-                       if (id.isEmpty()) return;
-                       SetTopicCaption(id, caption);
-                       if (!captionSetsHelpId) SetTopicHelpId(id, caption);
-                       if (aGeneratedIds) aGeneratedIds->append(id);
-                       if (level < previousLevel) {
-                           QString target = previous;
-                           for (int up = 0; up < previousLevel - level; ++up) {
-                               const QString parent = GetTopicParent(target);
-                               if (parent.isEmpty() || parent == markerId()) break;
-                               target = parent;
-                           }
-                           MoveTopic(id, target, ftamAdd);
-                       } else if (level == previousLevel) {
-                           MoveTopic(id, previous, ftamAdd);
-                       } else {
-                           MoveTopic(id, previous, ftamAddChild);
-                           level = std::min(level, previousLevel + 1);
-                       }
-                       previousLevel = level;
-                       previous = id;
-                   }
-               });
+    RunGuarded(
+        QStringLiteral("TFxnTopics.CreateMultipleTopics(LIST, \"%s\", LIST)"), {aParentTopic}, [&] {
+            int previousLevel = 0;
+            QString previous = aParentTopic;
+            // Where help ids follow captions, setting the caption gave the topic the help
+            // id of its caption already: made again it would be the same.
+            const bool captionSetsHelpId = FConnection.ProjectsMeta().GetItemMetaBoolValue(
+                FConnection.Projects().GetProjectId(), QStringLiteral("SynchronizeHelpId"), true);
+            for (const QString& line : aTopicList) {
+                int level = 0;
+                while (level < line.size() && line[level] == QLatin1Char('\t')) ++level;
+                const QString caption = line.mid(level).trimmed();
+                if (caption.isEmpty()) continue;
+                const QString id = CreateTopic();
+                if (id.isEmpty()) return;
+                SetTopicCaption(id, caption);
+                if (!captionSetsHelpId) SetTopicHelpId(id, caption);
+                if (aGeneratedIds) aGeneratedIds->append(id);
+                if (level < previousLevel) {
+                    QString target = previous;
+                    for (int up = 0; up < previousLevel - level; ++up) {
+                        const QString parent = GetTopicParent(target);
+                        if (parent.isEmpty() || parent == markerId()) break;
+                        target = parent;
+                    }
+                    MoveTopic(id, target, ftamAdd);
+                } else if (level == previousLevel) {
+                    MoveTopic(id, previous, ftamAdd);
+                } else {
+                    MoveTopic(id, previous, ftamAddChild);
+                    level = std::min(level, previousLevel + 1);
+                }
+                previousLevel = level;
+                previous = id;
+            }
+        });
 }
 
 bool TFxnTopics::DeleteTopic(const QString& aTopicId) {

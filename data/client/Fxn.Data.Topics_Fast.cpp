@@ -64,12 +64,12 @@ QString TFxnTopics_Fast::CreateTopic_Fast(const QString& aTopicCaption, int aTop
         FDataTable->SetValue(QStringLiteral("order"), FCachedMaxOrder + 1);
 
         const QString base = aTopicHelpId.isEmpty() ? aTopicCaption : aTopicHelpId;
-        FDataTable->SetValue(
-            QStringLiteral("helpid"),
-            FxnUniqueHelpId(
-                FSvcStrings->FilterHelpId(base),
-                [&](const QString& c) { return FCachedHelpIds.contains(c.toCaseFolded()); },
-                &FHelpIdRanges, {}));
+        FDataTable->SetValue(QStringLiteral("helpid"),
+                             FxnUniqueHelpId(FSvcStrings->FilterHelpId(base),
+                                             [&](const QString& c) {
+                                                 return FCachedHelpIds.contains(c.toCaseFolded());
+                                             },
+                                             &FHelpIdRanges, {}));
 
         int helpContext = aTopicHelpContext;
         if (helpContext < 0 || FCachedHelpContext.contains(helpContext))

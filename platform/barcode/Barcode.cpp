@@ -53,35 +53,46 @@ int zintSymbology(const Options& o, QString& anError) {
         return 0;
     };
     switch (o.Kind) {
-    case Symbology::Code11: return BARCODE_CODE11;
-    case Symbology::Code39:
-        // Zint would turn small letters into capitals.
-        for (QChar c : o.Text)
-            if (c.isLower()) {
-                anError = QStringLiteral("Code 39 cannot encode the character \"%1\".").arg(c);
-                return 0;
-            }
-        return BARCODE_CODE39;
-    case Symbology::Code39Extended: return BARCODE_EXCODE39;
-    case Symbology::Code93: {
-        static const QString kCharacters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
-        for (QChar c : o.Text)
-            if (!kCharacters.contains(c)) {
-                anError = QStringLiteral("Code 93 cannot encode the character \"%1\".").arg(c);
-                return 0;
-            }
-        return BARCODE_CODE93;
-    }
-    case Symbology::Code93Extended: return BARCODE_CODE93;
-    case Symbology::Code128: return BARCODE_CODE128;
-    case Symbology::EAN8: return fixed("EAN-8", {{7, BARCODE_EANX}, {8, BARCODE_EANX_CHK}});
-    case Symbology::EAN13: return fixed("EAN-13", {{12, BARCODE_EANX}, {13, BARCODE_EANX_CHK}});
-    case Symbology::Interleaved2Of5: return BARCODE_C25INTER;
-    case Symbology::MSI: return BARCODE_MSI_PLESSEY;
-    case Symbology::UPCA: return fixed("UPC-A", {{11, BARCODE_UPCA}, {12, BARCODE_UPCA_CHK}});
-    case Symbology::UPCE:
-        return fixed("UPC-E", {{6, BARCODE_UPCE}, {7, BARCODE_UPCE}, {8, BARCODE_UPCE_CHK}});
-    case Symbology::QRCode: return 0;
+        case Symbology::Code11:
+            return BARCODE_CODE11;
+        case Symbology::Code39:
+            // Zint would turn small letters into capitals.
+            for (QChar c : o.Text)
+                if (c.isLower()) {
+                    anError = QStringLiteral("Code 39 cannot encode the character \"%1\".").arg(c);
+                    return 0;
+                }
+            return BARCODE_CODE39;
+        case Symbology::Code39Extended:
+            return BARCODE_EXCODE39;
+        case Symbology::Code93: {
+            static const QString kCharacters =
+                QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
+            for (QChar c : o.Text)
+                if (!kCharacters.contains(c)) {
+                    anError = QStringLiteral("Code 93 cannot encode the character \"%1\".").arg(c);
+                    return 0;
+                }
+            return BARCODE_CODE93;
+        }
+        case Symbology::Code93Extended:
+            return BARCODE_CODE93;
+        case Symbology::Code128:
+            return BARCODE_CODE128;
+        case Symbology::EAN8:
+            return fixed("EAN-8", {{7, BARCODE_EANX}, {8, BARCODE_EANX_CHK}});
+        case Symbology::EAN13:
+            return fixed("EAN-13", {{12, BARCODE_EANX}, {13, BARCODE_EANX_CHK}});
+        case Symbology::Interleaved2Of5:
+            return BARCODE_C25INTER;
+        case Symbology::MSI:
+            return BARCODE_MSI_PLESSEY;
+        case Symbology::UPCA:
+            return fixed("UPC-A", {{11, BARCODE_UPCA}, {12, BARCODE_UPCA_CHK}});
+        case Symbology::UPCE:
+            return fixed("UPC-E", {{6, BARCODE_UPCE}, {7, BARCODE_UPCE}, {8, BARCODE_UPCE_CHK}});
+        case Symbology::QRCode:
+            return 0;
     }
     return 0;
 }
@@ -208,9 +219,8 @@ Symbol encodeQr(const Options& o) {
     errno = 0;
     std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeInput(input.get()), QRcode_free);
     if (!code) {
-        out.Error = errno == ERANGE
-                        ? QStringLiteral("The text is too long for this size version.")
-                        : QStringLiteral("The text cannot be encoded as a QR Code.");
+        out.Error = errno == ERANGE ? QStringLiteral("The text is too long for this size version.")
+                                    : QStringLiteral("The text cannot be encoded as a QR Code.");
         return out;
     }
     // The encoder takes a larger version when the text does not fit the one asked for.
@@ -246,7 +256,8 @@ Symbol Encode(const Options& anOptions) {
 
 QSize RenderSize(const Symbol& aSymbol, const Options& anOptions) {
     const int module = std::max(1, anOptions.ModuleSize);
-    const QSize size(int(std::ceil(aSymbol.Width * module)), int(std::ceil(aSymbol.Height * module)));
+    const QSize size(int(std::ceil(aSymbol.Width * module)),
+                     int(std::ceil(aSymbol.Height * module)));
     return std::abs(anOptions.Rotation) == 90 ? size.transposed() : size;
 }
 
@@ -255,7 +266,8 @@ void Paint(QPainter& aPainter, const QRectF& aTarget, const Symbol& aSymbol,
     if (aSymbol.Width <= 0 || aSymbol.Height <= 0) return;
     const QSize own = RenderSize(aSymbol, anOptions);
     // Its own size, or smaller to fit the target.
-    const double fit = std::min({1.0, aTarget.width() / own.width(), aTarget.height() / own.height()});
+    const double fit =
+        std::min({1.0, aTarget.width() / own.width(), aTarget.height() / own.height()});
     const double module = std::max(1, anOptions.ModuleSize) * fit;
     aPainter.save();
     aPainter.translate(aTarget.center());
@@ -264,8 +276,8 @@ void Paint(QPainter& aPainter, const QRectF& aTarget, const Symbol& aSymbol,
     aPainter.setPen(Qt::NoPen);
     aPainter.setBrush(aColor);
     for (const QRectF& r : aSymbol.Modules)
-        aPainter.drawRect(QRectF(r.left() * module, r.top() * module, r.width() * module,
-                                 r.height() * module));
+        aPainter.drawRect(
+            QRectF(r.left() * module, r.top() * module, r.width() * module, r.height() * module));
     aPainter.setPen(aColor);
     for (const SymbolText& t : aSymbol.Texts) {
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -289,8 +301,7 @@ QImage Render(const Options& anOptions, QString* anError) {
     QPainter painter(&image);
     Paint(painter, QRectF(QPointF(0, 0), image.size()), symbol, upright, anOptions.Color);
     painter.end();
-    if (anOptions.Rotation != 0)
-        image = image.transformed(QTransform().rotate(anOptions.Rotation));
+    if (anOptions.Rotation != 0) image = image.transformed(QTransform().rotate(anOptions.Rotation));
     return image;
 }
 

@@ -65,7 +65,7 @@ struct SymbolText {
 };
 
 struct Symbol {
-    QString Error;  // empty when encoded
+    QString Error;                 // empty when encoded
     double Width = 0, Height = 0;  // module units, quiet zones included
     std::vector<QRectF> Modules;
     std::vector<SymbolText> Texts;

@@ -47,8 +47,7 @@ public:
 
     // Convenience: wraps a callable and answers the handler, for a later Remove.
     template <class F>
-        requires(!std::is_convertible_v<F, Handler>)
-    Handler Add(F&& fn) {
+    requires(!std::is_convertible_v<F, Handler>) Handler Add(F&& fn) {
         Handler h = makeDelegate<Args...>(std::forward<F>(fn));
         Add(h);
         return h;

@@ -45,8 +45,8 @@ const TableDef& TDADataService::table(const QString& name) const {
     return *t;
 }
 
-void ISqlConnection::QueryInto(const QString& sql, const QVariantMap& params,
-                               const TableDef& table, TDATableStreamWriter& out) {
+void ISqlConnection::QueryInto(const QString& sql, const QVariantMap& params, const TableDef& table,
+                               TDATableStreamWriter& out) {
     for (const std::vector<QVariant>& row : Query(sql, params))
         for (std::size_t i = 0; i < table.fields.size(); ++i)
             out.Value(i < row.size() ? row[i] : QVariant());
@@ -56,14 +56,14 @@ QString TDADataService::selectOf(const TDATableRequest& request, const TableDef&
                                  QVariantMap& params) const {
     QStringList columns;
     for (const FieldDef& f : t.fields) columns << QuoteName(f.name);
-    QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(columns.join(QLatin1Char(',')), QuoteName(t.name));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), QuoteName(t.name));
     QStringList where;
     for (std::size_t i = 0; i < request.Where.size(); ++i) {
         const TDACondition& cond = request.Where[i];
         if (t.IndexOf(cond.Field) < 0)
-            throw EDADataError(QStringLiteral("Unknown field \"%1\" of dataset \"%2\"")
-                                   .arg(cond.Field, t.name));
+            throw EDADataError(
+                QStringLiteral("Unknown field \"%1\" of dataset \"%2\"").arg(cond.Field, t.name));
         QString p = QStringLiteral("w%1").arg(i);
         where << QStringLiteral("%1 = :%2").arg(QuoteName(cond.Field), p);
         params[p] = cond.Value;
@@ -218,8 +218,9 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
                 if (!v.present) continue;
                 carried[i] = QLatin1Char('1');
                 params[insertParamName(i)] = v.IsNull() ? QVariant() : v.value;
-                if (!v.IsNull() && t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[i]))]
-                                           .type == FieldType::DateTime)
+                if (!v.IsNull() &&
+                    t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[i]))].type ==
+                        FieldType::DateTime)
                     exactDates = exactDates && KeptExactly(v.value);
             }
             if (params.isEmpty())

@@ -201,9 +201,12 @@ namespace {
 qsizetype deltaValueSize(const DeltaValue& v) {
     if (!v.present || v.IsNull()) return 1;
     switch (v.value.typeId()) {
-        case QMetaType::QByteArray: return 5 + v.value.toByteArray().size();
-        case QMetaType::QString: return 5 + 2 * v.value.toString().size();
-        default: return 9;
+        case QMetaType::QByteArray:
+            return 5 + v.value.toByteArray().size();
+        case QMetaType::QString:
+            return 5 + 2 * v.value.toString().size();
+        default:
+            return 9;
     }
 }
 

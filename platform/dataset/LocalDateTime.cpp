@@ -28,9 +28,8 @@ HourOffset lookUp(QDate date, int hour, qint64 key) {
                                     : QDateTime(date.addDays(1), QTime(0, 0), Qt::LocalTime);
     if (!start.isValid() || !end.isValid()) return h;
     // The clock shows the hour as asked at both ends, an hour apart, with one offset.
-    h.steady = start.time() == QTime(hour, 0) && start.date() == date &&
-               end.time().minute() == 0 && start.offsetFromUtc() == end.offsetFromUtc() &&
-               start.msecsTo(end) == kMsecsPerHour;
+    h.steady = start.time() == QTime(hour, 0) && start.date() == date && end.time().minute() == 0 &&
+               start.offsetFromUtc() == end.offsetFromUtc() && start.msecsTo(end) == kMsecsPerHour;
     h.offsetMsecs = qint64(start.offsetFromUtc()) * 1000;
     return h;
 }

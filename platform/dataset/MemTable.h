@@ -53,8 +53,8 @@ struct TDAMemRow {
     // As fetched or last accepted by the server; empty while they are the current values (a row
     // takes a copy when it is first changed): read them through TDAMemTable::OldValue.
     std::vector<QVariant> Original;
-    quint64 ChangeOrder = 0;         // when the row first became pending
-    qint64 Seq = 0;                  // storage order: rises along the table's rows
+    quint64 ChangeOrder = 0;  // when the row first became pending
+    qint64 Seq = 0;           // storage order: rises along the table's rows
 };
 
 // A typed filter term: the field equals the value (null matches null).

@@ -30,9 +30,9 @@ public:
     void Null();
     void Text(const QString& text);
     void TextUtf8(const char* data, qsizetype size);  // a text field, UTF-8 given
-    void Int(std::int32_t value);                      // Integer and ShortInt fields
-    void Days(double days);                            // DateTime fields, in days
-    void Bytes(const char* data, qsizetype size);      // Blob fields
+    void Int(std::int32_t value);                     // Integer and ShortInt fields
+    void Days(double days);                           // DateTime fields, in days
+    void Bytes(const char* data, qsizetype size);     // Blob fields
 
     // The stream; the writer is empty afterwards.
     QByteArray Take();

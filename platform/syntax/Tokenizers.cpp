@@ -1663,8 +1663,8 @@ const Language& TemplatePageLanguage() {
         for (int i = 0; i < 4; ++i)
             for (const QString& a : PartLanguage(i).Attributes)
                 attributes << QString::fromLatin1(prefixes[i]) + QLatin1Char('.') + a;
-        return Language{QStringLiteral("TemplatePage"), QStringLiteral("Template page"),
-                        attributes, createMulti};
+        return Language{QStringLiteral("TemplatePage"), QStringLiteral("Template page"), attributes,
+                        createMulti};
     }();
     return language;
 }
@@ -1673,11 +1673,15 @@ std::unique_ptr<Highlighter> NewTemplatePageHighlighter() {
     auto h = std::make_unique<Highlighter>(TemplatePageLanguage());
     const std::pair<const char*, std::int32_t> colours[] = {
         // JavaScript: comments green, keywords purple, strings blue, symbols teal.
-        {"JS.Comment", 0x008000}, {"JS.ReservedWord", 0x800080}, {"JS.String", 0xFF0000},
+        {"JS.Comment", 0x008000},
+        {"JS.ReservedWord", 0x800080},
+        {"JS.String", 0xFF0000},
         {"JS.Symbol", 0x808000},
         // The script language as the script editor shows it.
-        {"Pascal.Comment", 0x008000}, {"Pascal.Preprocessor", 0x808000},
-        {"Pascal.ReservedWord", 0x800000}, {"Pascal.String", 0xFF0000},
+        {"Pascal.Comment", 0x008000},
+        {"Pascal.Preprocessor", 0x808000},
+        {"Pascal.ReservedWord", 0x800000},
+        {"Pascal.String", 0xFF0000},
         {"Pascal.Character", 0xFF0000}};
     for (const auto& [name, colour] : colours)
         if (const int i = h->IndexOf(QLatin1String(name)); i >= 0)
@@ -1685,9 +1689,7 @@ std::unique_ptr<Highlighter> NewTemplatePageHighlighter() {
     return h;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const Language& ScriptLanguage() {
     static const Language language{
@@ -1701,9 +1703,11 @@ const Language& ScriptLanguage() {
 std::unique_ptr<Highlighter> NewScriptHighlighter() {
     auto h = std::make_unique<Highlighter>(ScriptLanguage());
     // Comments green, directives teal, keywords navy, strings blue (red in the lowest byte).
-    const std::pair<const char*, std::int32_t> colours[] = {
-        {"Comment", 0x008000}, {"Preprocessor", 0x808000}, {"ReservedWord", 0x800000},
-        {"String", 0xFF0000}, {"Character", 0xFF0000}};
+    const std::pair<const char*, std::int32_t> colours[] = {{"Comment", 0x008000},
+                                                            {"Preprocessor", 0x808000},
+                                                            {"ReservedWord", 0x800000},
+                                                            {"String", 0xFF0000},
+                                                            {"Character", 0xFF0000}};
     for (const auto& [name, colour] : colours)
         if (const int i = h->IndexOf(QLatin1String(name)); i >= 0)
             h->Attributes()[size_t(i)].Foreground = colour;

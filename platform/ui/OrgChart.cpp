@@ -41,8 +41,10 @@ void OrgChart::SetNodeSize(QSize aSize) {
 void OrgChart::Bind(const dataset::TDAMemTable* aTable) {
     std::vector<OrgChartNode> nodes;
     if (aTable) {
-        const int key = aTable->FieldIndex(fields_.Key), parent = aTable->FieldIndex(fields_.Parent),
-                  order = aTable->FieldIndex(fields_.Order), text = aTable->FieldIndex(fields_.Text),
+        const int key = aTable->FieldIndex(fields_.Key),
+                  parent = aTable->FieldIndex(fields_.Parent),
+                  order = aTable->FieldIndex(fields_.Order),
+                  text = aTable->FieldIndex(fields_.Text),
                   image = aTable->FieldIndex(fields_.Image);
         auto at = [](const std::vector<QVariant>& aRow, int anIndex) {
             return anIndex >= 0 && size_t(anIndex) < aRow.size() ? aRow[size_t(anIndex)]
@@ -149,8 +151,8 @@ void OrgChart::layout(bool animate) {
             stack.pop_back();
         }
     }
-    chartSize_ = QSizeF(std::max(nextX - kGapX + kMargin, 2 * kMargin),
-                        maxY + kButton + kMargin * 2);
+    chartSize_ =
+        QSizeF(std::max(nextX - kGapX + kMargin, 2 * kMargin), maxY + kButton + kMargin * 2);
     for (auto& n : nodes_)
         if (n->From.isNull()) {
             // A node coming into view grows out of its parent.
@@ -237,8 +239,8 @@ void OrgChart::draw(QPainter& p, double aProgress, const QRectF& aClip) const {
         const QColor fill = colors_.empty()
                                 ? QColor(Qt::white)
                                 : colors_[std::min(size_t(n->Depth), colors_.size() - 1)];
-        p.setPen(QPen(n.get() == selected_ ? QColor(Qt::black) : line,
-                      n.get() == selected_ ? 2 : 1));
+        p.setPen(
+            QPen(n.get() == selected_ ? QColor(Qt::black) : line, n.get() == selected_ ? 2 : 1));
         p.setBrush(fill);
         p.drawRect(r);
         const int image = ImageOf ? ImageOf(*n) : n->Image;
@@ -256,7 +258,8 @@ void OrgChart::draw(QPainter& p, double aProgress, const QRectF& aClip) const {
             p.setPen(QPen(line, 1));
             p.setBrush(Qt::white);
             p.drawRect(b);
-            p.drawLine(QPointF(b.left() + 2, b.center().y()), QPointF(b.right() - 2, b.center().y()));
+            p.drawLine(QPointF(b.left() + 2, b.center().y()),
+                       QPointF(b.right() - 2, b.center().y()));
             if (!n->Expanded)
                 p.drawLine(QPointF(b.center().x(), b.top() + 2),
                            QPointF(b.center().x(), b.bottom() - 2));
@@ -267,8 +270,8 @@ void OrgChart::draw(QPainter& p, double aProgress, const QRectF& aClip) const {
 void OrgChart::Paint(QPainter& aPainter, const QRectF& aTarget) const {
     if (chartSize_.isEmpty()) return;
     aPainter.save();
-    const double scale = std::min(aTarget.width() / chartSize_.width(),
-                                  aTarget.height() / chartSize_.height());
+    const double scale =
+        std::min(aTarget.width() / chartSize_.width(), aTarget.height() / chartSize_.height());
     aPainter.translate(aTarget.topLeft());
     aPainter.scale(scale, scale);
     draw(aPainter, 1.0, QRectF());

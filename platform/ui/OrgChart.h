@@ -29,8 +29,8 @@ struct OrgChartNode {
     bool Expanded = true;
     OrgChartNode* ParentNode = nullptr;
     std::vector<OrgChartNode*> Children;
-    QRectF Rect;     // where the layout puts it (chart coordinates)
-    QRectF From;     // where it stood when an animation began
+    QRectF Rect;  // where the layout puts it (chart coordinates)
+    QRectF From;  // where it stood when an animation began
     bool Shown = true;
 };
 

@@ -604,8 +604,8 @@ void TRVEditControl::afterMove(const QRectF& aDocumentRect) {
         viewport()->update();
     } else {
         const QRect r(ToViewport(aDocumentRect.topLeft()), ToViewport(aDocumentRect.bottomRight()));
-        viewport()->update(r.adjusted(-kPadding, -2, kPadding, 2).united(
-            CaretRectangle().adjusted(-2, -2, 2, 2)));
+        viewport()->update(
+            r.adjusted(-kPadding, -2, kPadding, 2).united(CaretRectangle().adjusted(-2, -2, 2, 2)));
     }
     if (editor_ && QAccessible::isActive()) {
         const TRVLinearText linear(editor_->EditedData());
@@ -974,10 +974,9 @@ bool TRVEditControl::addMarkPlaces(TCustomRVData& aData, int aFirstItem, QRegion
         // The wave along the bottom of the word's line, a pixel about its ends: only this
         // line is drawn again.
         const double bottom = origin.y() + r.bottom() * k;
-        aPlaces += QRect(QPoint(int(std::floor(origin.x() + r.left() * k)) - 2,
-                                int(std::floor(bottom - 6))),
-                         QPoint(int(std::ceil(origin.x() + r.right() * k)) + 2,
-                                int(std::floor(bottom)) - 1));
+        aPlaces += QRect(
+            QPoint(int(std::floor(origin.x() + r.left() * k)) - 2, int(std::floor(bottom - 6))),
+            QPoint(int(std::ceil(origin.x() + r.right() * k)) + 2, int(std::floor(bottom)) - 1));
     }
     return true;
 }
@@ -1058,8 +1057,7 @@ std::vector<TRVEditControl::TSpellMark> TRVEditControl::SpellMarks(
 }
 
 std::vector<TRVEditControl::TSpellMark> TRVEditControl::SpellMarks(const TCustomRVData& aData,
-                                                                    int aFirst,
-                                                                    int anEnd) const {
+                                                                   int aFirst, int anEnd) const {
     std::vector<TSpellMark> out;
     for (int i = std::max(0, aFirst); i < std::min(anEnd, aData.ItemCount()); ++i) {
         const auto it = spellMarks_.constFind(aData.GetItem(i));
@@ -1591,7 +1589,7 @@ void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
     }
     if (readOnly_)
         viewport()->setCursor(HyperlinkAt(e->position().toPoint()).Data ? Qt::PointingHandCursor
-                                                                         : Qt::ArrowCursor);
+                                                                        : Qt::ArrowCursor);
     if (selecting_ && (e->buttons() & Qt::LeftButton))
         MoveCaretToPoint(e->position().toPoint(), true);
     else
@@ -1649,9 +1647,8 @@ bool TRVEditControl::viewportEvent(QEvent* e) {
     if (e->type() == QEvent::ToolTip && layout_ && ItemHintHook) {
         const auto* help = static_cast<QHelpEvent*>(e);
         const TRVPosition item = layout_->ItemAt(ToDocument(help->pos()));
-        const QString hint = item.Data && item.ItemNo >= 0
-                                 ? ItemHintHook(item.Data, item.ItemNo)
-                                 : QString();
+        const QString hint =
+            item.Data && item.ItemNo >= 0 ? ItemHintHook(item.Data, item.ItemNo) : QString();
         if (hint.isEmpty())
             QToolTip::hideText();
         else

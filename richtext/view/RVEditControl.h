@@ -128,7 +128,9 @@ public:
     void StartLiveSpell();
     // The time a slice of the check may take on the event loop (3 ms); a slice checks one
     // paragraph at least, and ends after the paragraph that reaches the time.
-    void SetLiveSpellSlice(qint64 aNanoseconds) { spellSliceNs_ = std::max<qint64>(0, aNanoseconds); }
+    void SetLiveSpellSlice(qint64 aNanoseconds) {
+        spellSliceNs_ = std::max<qint64>(0, aNanoseconds);
+    }
     // Whether the check of the whole document is done.
     bool LiveSpellDone() const { return spellQueue_.empty(); }
     // The misspelled word under a position of the edited document (empty: none), with its

@@ -1237,7 +1237,8 @@ void TRVDocLayout::RecordItems(int from, int end, int oldEnd) {
     const size_t common = std::min(now.size(), size_t(oldEnd - from));
     std::move(now.begin(), now.begin() + std::ptrdiff_t(common), at);
     if (now.size() > common)
-        marks_.insert(at + std::ptrdiff_t(common), std::make_move_iterator(now.begin() + std::ptrdiff_t(common)),
+        marks_.insert(at + std::ptrdiff_t(common),
+                      std::make_move_iterator(now.begin() + std::ptrdiff_t(common)),
                       std::make_move_iterator(now.end()));
     else
         marks_.erase(at + std::ptrdiff_t(common), marks_.begin() + oldEnd);
@@ -1309,8 +1310,10 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
     const double top = keep ? blocks_[keep - 1]->top + blocks_[keep - 1]->height : 0;
     const double oldBottom = tail < blocks_.size() ? blocks_[tail]->top : height_;
     // The tail's blocks, units, notes and boxes, moved out.
-    const size_t unitFrom = keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
-    const size_t unitTail = tail < blocks_.size() ? size_t(blocks_[tail]->firstUnit) : units_.size();
+    const size_t unitFrom =
+        keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
+    const size_t unitTail =
+        tail < blocks_.size() ? size_t(blocks_[tail]->firstUnit) : units_.size();
     const size_t notesFrom = keep ? blocks_[keep - 1]->notesEnd : 0;
     const size_t boxesFrom = keep ? blocks_[keep - 1]->boxesEnd : 0;
     const size_t notesTail = tail ? blocks_[tail - 1]->notesEnd : 0;
@@ -1384,11 +1387,10 @@ TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem, int aChangedEn
 }
 
 std::pair<int, int> TRVDocLayout::ItemsBetween(double fromY, double toY) const {
-    const auto first = std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& b) {
-        return b->top + b->height <= fromY;
-    });
-    const auto end = std::partition_point(first, blocks_.end(),
-                                          [&](const auto& b) { return b->top < toY; });
+    const auto first = std::partition_point(
+        blocks_.begin(), blocks_.end(), [&](const auto& b) { return b->top + b->height <= fromY; });
+    const auto end =
+        std::partition_point(first, blocks_.end(), [&](const auto& b) { return b->top < toY; });
     if (first == end) return {0, 0};
     return {(*first)->first, (*std::prev(end))->last + 1};
 }
@@ -1406,20 +1408,17 @@ void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayC
         return;
     }
     aFirstChanged = std::clamp(aFirstChanged, 0, n);
-    size_t keep = size_t(std::partition_point(blocks_.begin(), blocks_.end(),
-                                              [&](const auto& b) {
-                                                  return b->last < aFirstChanged;
-                                              }) -
-                         blocks_.begin());
+    size_t keep =
+        size_t(std::partition_point(blocks_.begin(), blocks_.end(),
+                                    [&](const auto& b) { return b->last < aFirstChanged; }) -
+               blocks_.begin());
     // Items added to the last kept paragraph (no paragraph start) lay it out again too.
     if (keep > 0 && aFirstChanged < n) {
         const TCustomRVItemInfo* item = data_.GetItem(aFirstChanged);
-        if (!item->IsParaStart() && item->StyleNo != rvsTable && item->StyleNo != rvsBreak)
-            --keep;
+        if (!item->IsParaStart() && item->StyleNo != rvsTable && item->StyleNo != rvsBreak) --keep;
     }
     context_ = ctx;
-    const size_t unitEnd =
-        keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
+    const size_t unitEnd = keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
     units_.resize(unitEnd);
     notes_.resize(keep ? blocks_[keep - 1]->notesEnd : 0);
     boxes_.resize(keep ? blocks_[keep - 1]->boxesEnd : 0);
@@ -2754,7 +2753,8 @@ QRectF TRVDocLayout::TextRangeRect(const TRVPosition& at, int toOffset) const {
     // The caret stops at the line's end when the text wraps.
     if (!(P.style && P.style->Options.Has(rvpaoNoWrap)))
         right = std::min(right, line.x + line.width);
-    return QRectF(QPointF(left, b->top + line.top), QPointF(right, b->top + line.top + line.height));
+    return QRectF(QPointF(left, b->top + line.top),
+                  QPointF(right, b->top + line.top + line.height));
 }
 
 TRVPosition TRVDocLayout::FloatAt(const QPointF& pt) const {

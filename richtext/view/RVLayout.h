@@ -67,13 +67,13 @@ struct TRVDrawOptions {
 // One unit of pagination: a line of a paragraph, a table row or a horizontal line.
 struct TRVLayoutUnit {
     double Top = 0, Height = 0;
-    int Block = 0, Index = 0;                   // block, and line or row within it
-    bool PageBreakBefore = false;               // the block starts a new page (first unit only)
-    bool KeepWithNext = false;                  // the block keeps with the next block (last unit)
-    bool KeepTogether = false;                  // the block's units stay on one page when they fit
-    bool WidowOrphan = false;                   // at least two lines of the block on each page
-    bool HeadingRow = false;                    // a table's heading row (repeated after a break)
-    bool RowSplits = false;                     // a table row that may be cut across pages
+    int Block = 0, Index = 0;      // block, and line or row within it
+    bool PageBreakBefore = false;  // the block starts a new page (first unit only)
+    bool KeepWithNext = false;     // the block keeps with the next block (last unit)
+    bool KeepTogether = false;     // the block's units stay on one page when they fit
+    bool WidowOrphan = false;      // at least two lines of the block on each page
+    bool HeadingRow = false;       // a table's heading row (repeated after a break)
+    bool RowSplits = false;        // a table row that may be cut across pages
     // Where the unit's footnotes and boxes are in the layout's lists (TRVDocLayout::Footnotes
     // and Boxes give them).
     uint32_t NotesAt = 0, BoxesAt = 0;
@@ -246,7 +246,7 @@ private:
     double width_ = 0, height_ = 0;
     bool compact_ = false;
     std::vector<FloatBox> floats_;
-    TRVDisplayContext context_;  // the context the document was laid out for
+    TRVDisplayContext context_;            // the context the document was laid out for
     std::shared_ptr<TRVFontCache> fonts_;  // shared with the layouts of its cells
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<Block>> previous_;  // while formatting: the last pass's blocks

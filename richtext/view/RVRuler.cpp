@@ -30,12 +30,18 @@ constexpr double kNarrowestColumn = 0.1;
 // Display units per inch.
 double PerInch(TRVUnits aUnit) {
     switch (aUnit) {
-        case rvuInches: return 1;
-        case rvuCentimeters: return 2.54;
-        case rvuMillimeters: return 25.4;
-        case rvuPicas: return 6;
-        case rvuPoints: return 72;
-        case rvuPixels: break;
+        case rvuInches:
+            return 1;
+        case rvuCentimeters:
+            return 2.54;
+        case rvuMillimeters:
+            return 25.4;
+        case rvuPicas:
+            return 6;
+        case rvuPoints:
+            return 72;
+        case rvuPixels:
+            break;
     }
     return 96;
 }
@@ -80,49 +86,64 @@ QString TRVRulerLogic::HintOf(const THit& aHit) const {
         case TPart::HangingIndent:
         case TPart::ListText:
             return QStringLiteral("Hanging Indent");
-        case TPart::LeftIndent: return QStringLiteral("Left Indent");
-        case TPart::RightIndent: return QStringLiteral("Right Indent");
-        case TPart::LeftMargin: return QStringLiteral("Left margin");
-        case TPart::RightMargin: return QStringLiteral("Right margin");
+        case TPart::LeftIndent:
+            return QStringLiteral("Left Indent");
+        case TPart::RightIndent:
+            return QStringLiteral("Right Indent");
+        case TPart::LeftMargin:
+            return QStringLiteral("Left margin");
+        case TPart::RightMargin:
+            return QStringLiteral("Right margin");
         case TPart::Tab:
             return aHit.Index >= 0 && aHit.Index < int(Tabs.size())
                        ? TabKindHint(Tabs[size_t(aHit.Index)].Align)
                        : QString();
-        case TPart::TabKind: return TabKindHint(TabKind);
+        case TPart::TabKind:
+            return TabKindHint(TabKind);
         case TPart::TableColumn:
             return QStringLiteral("Resize table column");
         case TPart::LevelDown:
             return QStringLiteral("Decrease level");
         case TPart::LevelUp:
             return QStringLiteral("Increase level");
-        case TPart::None: break;
+        case TPart::None:
+            break;
     }
     return {};
 }
 
 QString TRVRulerLogic::TabKindHint(TRVTabAlign aKind) {
     switch (aKind) {
-        case rvtaCenter: return QStringLiteral("Center aligned tab");
-        case rvtaRight: return QStringLiteral("Right aligned tab");
-        case rvtaLeft: break;
+        case rvtaCenter:
+            return QStringLiteral("Center aligned tab");
+        case rvtaRight:
+            return QStringLiteral("Right aligned tab");
+        case rvtaLeft:
+            break;
     }
     return QStringLiteral("Left aligned tab");
 }
 
 QString TRVRulerLogic::TabKindCaption(TRVTabAlign aKind) {
     switch (aKind) {
-        case rvtaCenter: return QStringLiteral("Center align");
-        case rvtaRight: return QStringLiteral("Right align");
-        case rvtaLeft: break;
+        case rvtaCenter:
+            return QStringLiteral("Center align");
+        case rvtaRight:
+            return QStringLiteral("Right align");
+        case rvtaLeft:
+            break;
     }
     return QStringLiteral("Left align");
 }
 
 TRVTabAlign TRVRulerLogic::NextTabKind(TRVTabAlign aKind) {
     switch (aKind) {
-        case rvtaLeft: return rvtaCenter;
-        case rvtaCenter: return rvtaRight;
-        case rvtaRight: break;
+        case rvtaLeft:
+            return rvtaCenter;
+        case rvtaCenter:
+            return rvtaRight;
+        case rvtaRight:
+            break;
     }
     return rvtaLeft;
 }
@@ -130,12 +151,18 @@ TRVTabAlign TRVRulerLogic::NextTabKind(TRVTabAlign aKind) {
 TRVRulerLogic::TScale TRVRulerLogic::Scale() const {
     const double unit = UnitsPerInch / PerInch(DisplayUnit);  // style units per display unit
     switch (DisplayUnit) {
-        case rvuInches: return {unit / 8, 8};
-        case rvuCentimeters: return {unit / 4, 4};
-        case rvuMillimeters: return {unit, 10};
-        case rvuPicas: return {unit, 6};
-        case rvuPoints: return {unit * 6, 12};
-        case rvuPixels: break;
+        case rvuInches:
+            return {unit / 8, 8};
+        case rvuCentimeters:
+            return {unit / 4, 4};
+        case rvuMillimeters:
+            return {unit, 10};
+        case rvuPicas:
+            return {unit, 6};
+        case rvuPoints:
+            return {unit * 6, 12};
+        case rvuPixels:
+            break;
     }
     return {unit * 10, 10};
 }
@@ -149,8 +176,7 @@ QString TRVRulerLogic::LabelAt(int aLabelIndex) const {
 double TRVRulerLogic::Snap(double aUnits) const {
     const double unit = UnitsPerInch / PerInch(DisplayUnit);
     // Pixels and points snap to one of their own; the other units to the scale's small step.
-    const double step =
-        DisplayUnit == rvuPixels || DisplayUnit == rvuPoints ? unit : Scale().Step;
+    const double step = DisplayUnit == rvuPixels || DisplayUnit == rvuPoints ? unit : Scale().Step;
     return step > 0 ? std::round(aUnits / step) * step : aUnits;
 }
 
@@ -219,8 +245,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
     const int rightEdge = int(std::lround(TextWidth - RightIndent));
     switch (aHit.Part) {
         case TPart::FirstIndent: {
-            const double first = std::clamp(moved(FirstIndentX()), 0.0,
-                                            std::max(0.0, rightEdge - narrowest));
+            const double first =
+                std::clamp(moved(FirstIndentX()), 0.0, std::max(0.0, rightEdge - narrowest));
             r.FirstIndent = int(std::lround(first)) - LeftIndent;
             break;
         }
@@ -236,8 +262,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             // Every line moves: the first keeps its distance to the others.
             const double lowest = std::max(0, -FirstIndent);
             const double highest = rightEdge - narrowest - std::max(0, FirstIndent);
-            r.LeftIndent = int(std::lround(
-                std::clamp(moved(LeftIndentX()), lowest, std::max(lowest, highest))));
+            r.LeftIndent = int(
+                std::lround(std::clamp(moved(LeftIndentX()), lowest, std::max(lowest, highest))));
             break;
         }
         case TPart::RightIndent: {
@@ -245,8 +271,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             const double leftmost = (InList ? std::max(ListMarkerIndent, ListLeftIndent)
                                             : std::max(LeftIndent, LeftIndent + FirstIndent)) +
                                     narrowest;
-            const double at = std::clamp(moved(RightIndentX()), std::min(leftmost, TextWidth),
-                                         TextWidth);
+            const double at =
+                std::clamp(moved(RightIndentX()), std::min(leftmost, TextWidth), TextWidth);
             r.RightIndent = int(std::lround(TextWidth - at));
             break;
         }
@@ -256,8 +282,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             if (ToY < -Height || ToY > 2.0 * Height) {
                 r.Tabs.erase(r.Tabs.begin() + aHit.Index);
             } else {
-                r.Tabs[i].Position = int(std::lround(
-                    std::clamp(moved(ToPixel(Tabs[i].Position)), 0.0, TextWidth)));
+                r.Tabs[i].Position =
+                    int(std::lround(std::clamp(moved(ToPixel(Tabs[i].Position)), 0.0, TextWidth)));
                 std::stable_sort(r.Tabs.begin(), r.Tabs.end(),
                                  [](const TRVTabInfo& a, const TRVTabInfo& b) {
                                      return a.Position < b.Position;
@@ -266,7 +292,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             if (r.Tabs != Tabs) r.Changed.Include(rvpiTabs);
             return r;
         }
-        default: return r;
+        default:
+            return r;
     }
     if (r.FirstIndent != FirstIndent) r.Changed.Include(rvpiFirstIndent);
     if (r.LeftIndent != LeftIndent) r.Changed.Include(rvpiLeftIndent);
@@ -342,12 +369,11 @@ void TRVRuler::SetControl(TRVEditControl* aControl) {
     control_ = aControl;
     if (control_) {
         control_->viewport()->installEventFilter(this);
-        links_.push_back(connect(control_, &TRVEditControl::SelectionChanged, this,
-                                 &TRVRuler::UpdateRuler));
         links_.push_back(
-            connect(control_, &TRVEditControl::Changed, this, &TRVRuler::UpdateRuler));
-        links_.push_back(connect(control_->horizontalScrollBar(), &QScrollBar::valueChanged,
-                                 this, &TRVRuler::UpdateRuler));
+            connect(control_, &TRVEditControl::SelectionChanged, this, &TRVRuler::UpdateRuler));
+        links_.push_back(connect(control_, &TRVEditControl::Changed, this, &TRVRuler::UpdateRuler));
+        links_.push_back(connect(control_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                                 &TRVRuler::UpdateRuler));
         links_.push_back(connect(control_, &QObject::destroyed, this, [this] {
             control_ = nullptr;
             links_.clear();
@@ -372,8 +398,8 @@ void TRVRuler::UpdateRuler() {
         const double layoutPerUnit = RVToLayout(*style, 1);
         logic_.PixelsPerUnit = control_->Scale() * layoutPerUnit;
         // The ruler and the view are siblings: through the screen.
-        const QPoint origin = mapFromGlobal(
-            control_->viewport()->mapToGlobal(control_->ToViewport({0, 0})));
+        const QPoint origin =
+            mapFromGlobal(control_->viewport()->mapToGlobal(control_->ToViewport({0, 0})));
         logic_.Origin = origin.x();
         logic_.TextWidth = control_->Layout()->Width() / layoutPerUnit;
         logic_.UnitsPerInch =

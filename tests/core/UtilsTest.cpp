@@ -215,9 +215,8 @@ TEST(Utils, RunProgramAndWaitEndsTheProgramAndItsChildrenOnAStopRequest) {
     int asked = 0;
     QString out;
     const bool ok = RunProgramAndWait(
-        dir.path(), "/bin/sh",
-        {"-c", "sleep 60 & echo $! > pid.part && mv pid.part pid && wait"}, out, std::nullopt, {},
-        -1, [&] {
+        dir.path(), "/bin/sh", {"-c", "sleep 60 & echo $! > pid.part && mv pid.part pid && wait"},
+        out, std::nullopt, {}, -1, [&] {
             ++asked;
             return QFileInfo::exists(pidFile);
         });

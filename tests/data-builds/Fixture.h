@@ -52,8 +52,7 @@ public:
     }
     TFxnTemplateInfo GetTemplateFromName(const QString& aName, const QString& aKind) override {
         for (const TFxnTemplateInfo& t : templates)
-            if (FxnSameTextAscii(t.kind, aKind) && FxnSameTextAscii(t.name, aName))
-                return t;
+            if (FxnSameTextAscii(t.kind, aKind) && FxnSameTextAscii(t.name, aName)) return t;
         return {};
     }
 };

@@ -600,9 +600,9 @@ TEST_F(Projects, ADeletedLibraryItemLeavesWithItsContentOrNotAtAll) {
         SmallDisk disk(path("disk"));
         const QString file = disk.Path() + QStringLiteral("/deleted%1.fxn").arg(room);
         ASSERT_FALSE(projects->NewProject(file).isEmpty());
-        const QString item = library.CreateItemWithFields(
-            QStringLiteral("Kept or gone"), kFxnLibKindPicture, kFxnLibSourceIncluded,
-            QStringLiteral("png"));
+        const QString item =
+            library.CreateItemWithFields(QStringLiteral("Kept or gone"), kFxnLibKindPicture,
+                                         kFxnLibSourceIncluded, QStringLiteral("png"));
         ASSERT_TRUE(library.SetItemContentFromBytes(item, content));
         projects->SaveProject();
         ASSERT_EQ(connection->ServiceFxn5().GetLibraryItemContent(item), content);

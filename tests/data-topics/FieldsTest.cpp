@@ -65,16 +65,16 @@ TEST_F(Fields, RepeatedHelpIdsMatchAWalkFromTheStart) {
     std::vector<Step> steps;
     for (int t = 0; t < 6; ++t) steps.push_back({t, QStringLiteral("Page")});
     steps.insert(steps.end(), {
-                                  {2, QStringLiteral("Other")},    // gives up Page2
-                                  {2, QStringLiteral("Page")},     // takes it back
-                                  {4, QStringLiteral("PAGE")},     // its own Page4 counts free
-                                  {6, QStringLiteral("Page")},     // past the end
-                                  {5, QStringLiteral("Page")},     // its own Page5 counts free
-                                  {3, QStringLiteral("Page3")},    // its own id, numbered
-                                  {1, QStringLiteral("Other")},    // gives up Page1
-                                  {7, QStringLiteral("Page0")},    // the stem keeps the zero
+                                  {2, QStringLiteral("Other")},  // gives up Page2
+                                  {2, QStringLiteral("Page")},   // takes it back
+                                  {4, QStringLiteral("PAGE")},   // its own Page4 counts free
+                                  {6, QStringLiteral("Page")},   // past the end
+                                  {5, QStringLiteral("Page")},   // its own Page5 counts free
+                                  {3, QStringLiteral("Page3")},  // its own id, numbered
+                                  {1, QStringLiteral("Other")},  // gives up Page1
+                                  {7, QStringLiteral("Page0")},  // the stem keeps the zero
                                   {8, QStringLiteral("Page0")},
-                                  {0, QStringLiteral("Page3")},    // starts inside the numbers
+                                  {0, QStringLiteral("Page3")},  // starts inside the numbers
                                   {1, QStringLiteral("Page3")},
                               });
     // A stem that is cut once the numbers reach two digits.

@@ -177,15 +177,16 @@ TEST_F(Dataset, InsertsAnswerTheValuesTheRowHolds) {
     apply(deltas);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].what);
-        const auto stored = db.Query(
-            QStringLiteral("SELECT `id`,`caption`,`kind`,`when`,`idproject` FROM `items` "
-                           "WHERE `id` = :k"),
-            {{QStringLiteral("k"), QStringLiteral("R%1").arg(k)}});
+        const auto stored =
+            db.Query(QStringLiteral("SELECT `id`,`caption`,`kind`,`when`,`idproject` FROM `items` "
+                                    "WHERE `id` = :k"),
+                     {{QStringLiteral("k"), QStringLiteral("R%1").arg(k)}});
         ASSERT_EQ(stored.size(), 1u);
         const TDADeltaChange& ins = d.Changes[k];
         for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
             SCOPED_TRACE(d.FieldNames[i].toStdString());
-            const FieldDef& f = s.tables[0].fields[std::size_t(s.tables[0].IndexOf(d.FieldNames[i]))];
+            const FieldDef& f =
+                s.tables[0].fields[std::size_t(s.tables[0].IndexOf(d.FieldNames[i]))];
             const DeltaValue& v = ins.New(std::size_t(i));
             EXPECT_TRUE(v.present);
             EXPECT_EQ(v.value, CoerceToField(f, stored[0][std::size_t(i)]));
@@ -206,9 +207,8 @@ TEST_F(Dataset, InsertsAnswerTheValuesTheRowHolds) {
     set(ins.New(3), QStringLiteral("S"));
     apply(other);
     const auto r = rows();
-    const auto row = std::find_if(r.begin(), r.end(), [](const auto& x) {
-        return x[0].toString() == QLatin1String("S");
-    });
+    const auto row = std::find_if(
+        r.begin(), r.end(), [](const auto& x) { return x[0].toString() == QLatin1String("S"); });
     ASSERT_NE(row, r.end());
     EXPECT_EQ((*row)[1].toString(), QStringLiteral("SWAPPED"));
     EXPECT_EQ((*row)[2].toInt(), 5);
@@ -290,7 +290,8 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
 }
 
 // A change whose old values were never set reads them all as absent and streams exactly the
-// bytes of one whose old values were set absent one by one; out-of-range positions raise either way.
+// bytes of one whose old values were set absent one by one; out-of-range positions raise either
+// way.
 TEST(DataStreamer, OldValuesNeverSetReadAndStreamAsAbsent) {
     SchemaDef s = schema();
     const struct {
@@ -466,14 +467,11 @@ TEST(Schema, ValuesTakeTheirFieldsType) {
          QStringLiteral("5")},
         {"integer as it is", FieldType::Integer, QVariant(7), QMetaType::Int, QVariant(7)},
         {"large integer", FieldType::Integer, QVariant(qint64(7)), QMetaType::Int, QVariant(7)},
-        {"text as integer", FieldType::Integer, QStringLiteral("12"), QMetaType::Int,
-         QVariant(12)},
-        {"short integer in range", FieldType::ShortInt, QVariant(-5), QMetaType::Int,
-         QVariant(-5)},
-        {"short integer wraps", FieldType::ShortInt, QVariant(300), QMetaType::Int,
-         QVariant(44)},
-        {"large short integer wraps", FieldType::ShortInt, QVariant(qint64(-129)),
-         QMetaType::Int, QVariant(127)},
+        {"text as integer", FieldType::Integer, QStringLiteral("12"), QMetaType::Int, QVariant(12)},
+        {"short integer in range", FieldType::ShortInt, QVariant(-5), QMetaType::Int, QVariant(-5)},
+        {"short integer wraps", FieldType::ShortInt, QVariant(300), QMetaType::Int, QVariant(44)},
+        {"large short integer wraps", FieldType::ShortInt, QVariant(qint64(-129)), QMetaType::Int,
+         QVariant(127)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -557,9 +555,9 @@ TEST_F(Dataset, TheStreamOfAFetchIsTheStreamOfItsRows) {
                   WriteTables(service.GetData(db, requests[k])))
             << k;
     EXPECT_THROW(service.GetDataStream(db, {{QStringLiteral("nope"), -1, {}}}), EDADataError);
-    EXPECT_THROW(service.GetDataStream(
-                     db, {{QStringLiteral("items"), -1, {{QStringLiteral("nope"), 1}}}}),
-                 EDADataError);
+    EXPECT_THROW(
+        service.GetDataStream(db, {{QStringLiteral("items"), -1, {{QStringLiteral("nope"), 1}}}}),
+        EDADataError);
 }
 
 // Values go in field order, a row at a time: a value without a table, a table left in the middle
@@ -615,10 +613,17 @@ TEST(DataStreamer, TextsEqualToTheOneAboveShareIt) {
         QVariant text;
         bool sharesAbove;
     } cases[] = {
-        {QStringLiteral("P1"), false}, {QStringLiteral("P1"), true},  {QStringLiteral("P2"), false},
-        {QStringLiteral("P"), false},  {QStringLiteral("P"), true},   {QVariant(), false},
-        {QStringLiteral("P"), true},   {QStringLiteral("\u00e9\U0001F600"), false},
-        {QStringLiteral("\u00e9\U0001F600"), true}, {QString(), false}, {QString(), true},
+        {QStringLiteral("P1"), false},
+        {QStringLiteral("P1"), true},
+        {QStringLiteral("P2"), false},
+        {QStringLiteral("P"), false},
+        {QStringLiteral("P"), true},
+        {QVariant(), false},
+        {QStringLiteral("P"), true},
+        {QStringLiteral("\u00e9\U0001F600"), false},
+        {QStringLiteral("\u00e9\U0001F600"), true},
+        {QString(), false},
+        {QString(), true},
     };
     const SchemaDef s = schema();
     TDATableData t;
@@ -637,9 +642,9 @@ TEST(DataStreamer, TextsEqualToTheOneAboveShareIt) {
         // The last text read in the field, null rows between, is the one compared with.
         std::size_t above = k - 1;
         while (!back[0].Rows[above][1].isValid()) --above;
-        const bool shares = static_cast<const QString*>(row[1].constData())->constData() ==
-                            static_cast<const QString*>(back[0].Rows[above][1].constData())
-                                ->constData();
+        const bool shares =
+            static_cast<const QString*>(row[1].constData())->constData() ==
+            static_cast<const QString*>(back[0].Rows[above][1].constData())->constData();
         EXPECT_EQ(shares, cases[k].sharesAbove);
     }
 }

@@ -547,7 +547,8 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
     for (int c = 0; c < 4; ++c) {
         std::vector<Para> paras;
         paras.push_back({QString("Opening of chapter %1.").arg(c + 1)});
-        if (c == 0) paras.push_back({"Forward to the far line", chapters[3], {}, {}, {}, "PNG", "far"});
+        if (c == 0)
+            paras.push_back({"Forward to the far line", chapters[3], {}, {}, {}, "PNG", "far"});
         if (c == 2) paras.push_back({"Back to the first", chapters[0]});
         for (int k = 0; k < 40 + 15 * c; ++k) paras.push_back({words.repeated(3)});
         paras.push_back({QString("Closing of chapter %1.").arg(c + 1)});
@@ -598,9 +599,9 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
         const int opening = pageOf(p, QString("Opening of chapter %1.").arg(c));
         EXPECT_GT(pageOf(p, QString("Closing of chapter %1.").arg(c)), opening);
         const QRegularExpression entry(QString("^\\s*Chapter %1[ .]*%2\\s*$").arg(c).arg(opening));
-        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(),
-                                [&](const QString& line) { return entry.match(line).hasMatch(); }))
-            << contents.join('\n').toStdString();
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(), [&](const QString& line) {
+            return entry.match(line).hasMatch();
+        })) << contents.join('\n').toStdString();
         expected << QString("Chapter %1@%2").arg(c).arg(opening);
     }
     EXPECT_EQ(trees[1], expected);
@@ -613,8 +614,7 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
                                .arg(pageOf(p, "Opening of chapter 1."))))
         << l.join(' ').toStdString();
     for (int page = 2; page <= pages; ++page)
-        EXPECT_TRUE(text(p, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
-            << page;
+        EXPECT_TRUE(text(p, page).contains(QString("Page %1 of %2").arg(page).arg(pages))) << page;
 }
 
 TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile) {
@@ -632,7 +632,8 @@ TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile
     const QString words = "Lines of this chapter run on across the text area of its pages. ";
     for (const auto& [id, count] : {std::pair{second, 30}, std::pair{third, 150}}) {
         std::vector<Para> paras;
-        if (id == second) paras.push_back({"Forward to the far line", third, {}, {}, {}, "PNG", "far"});
+        if (id == second)
+            paras.push_back({"Forward to the far line", third, {}, {}, {}, "PNG", "far"});
         for (int k = 0; k < count; ++k) paras.push_back({words.repeated(2 + k % 3)});
         if (id == third) {
             // A paragraph running over a page, one over many (the pages after its first drawn

@@ -64,7 +64,8 @@ protected:
         library.SetItemExtension(picture, "png");
         library.SetItemContentFromBytes(picture, largePng());
         for (int k = 1; k <= kTopics; ++k) {
-            const QString id = topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k));
+            const QString id =
+                topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k));
             showPicture(id, QStringLiteral("Text of topic %1.").arg(k));
         }
     }
@@ -79,7 +80,8 @@ protected:
         auto item = std::make_unique<TRVGraphicItemInfo>(&d);
         item->StyleNo = rvsPicture;
         item->ItemText = picture;
-        item->Image = TRVGraphicObject::FromData(connection->LibraryItems().GetItemContent(picture)->data());
+        item->Image =
+            TRVGraphicObject::FromData(connection->LibraryItems().GetItemContent(picture)->data());
         d.AddItem(std::move(item), 0);
         f.MoveCarretToEnd(e);
         f.SetAsTopicContent(e, aTopicId);
@@ -92,7 +94,7 @@ protected:
         std::unique_ptr<TFxnGeneratorBase> g = generator(kind);
         if (whole) {
             g->OnLog = [this, log = g->OnLog](TFxnGeneratorBase* b, const QString& s,
-                                             TFxnGeneratorLogType t) {
+                                              TFxnGeneratorLogType t) {
                 FxnTopicsGeneratorHooks().GetLibraryPicture = nullptr;
                 log(b, s, t);
             };
@@ -154,13 +156,15 @@ TEST_F(LibraryPictureBuilds, ShowingsAreReadOnlyToPaintOrSaveAndTheOutputsStayTh
             EXPECT_TRUE(QImage::fromData(deferred.bytes[copies[0]]).size() == QSize(900, 700));
             for (int k = 1; k <= kTopics; ++k) {
                 const QString page = QStringLiteral("t%1.html").arg(k);
-                EXPECT_TRUE(deferred.bytes[page].contains(copies[0].toUtf8())) << page.toStdString();
+                EXPECT_TRUE(deferred.bytes[page].contains(copies[0].toUtf8()))
+                    << page.toStdString();
                 EXPECT_EQ(deferred.bytes[page], whole.bytes[page]) << page.toStdString();
             }
         } else if (QLatin1String(c.kind) == "pdf") {
             const QString list = QString::fromUtf8(run("pdfimages", {"-list", deferredFile}).out);
             EXPECT_EQ(list, QString::fromUtf8(run("pdfimages", {"-list", wholeFile}).out));
-            EXPECT_EQ(list.count(QRegularExpression(" image +900 +700 ")), kTopics) << list.toStdString();
+            EXPECT_EQ(list.count(QRegularExpression(" image +900 +700 ")), kTopics)
+                << list.toStdString();
         } else {
             const QMap<QString, QByteArray> media = zipped(deferredFile, "word/media/");
             EXPECT_EQ(media.size(), kTopics);

@@ -207,8 +207,8 @@ TEST_F(QtHelpBuild, AStopRequestEndsTheRunningCompilerAndItsChildren) {
     writeFile(out + "guide.qhc", "the old collection");
     const QString pidFile = root + "child.pid";
     const QString slow = root + "slow.sh";
-    writeFile(slow, ("#!/bin/sh\nsleep 600 &\necho $! > \"" + pidFile + ".part\"\nmv \"" +
-                     pidFile + ".part\" \"" + pidFile + "\"\nwait\n")
+    writeFile(slow, ("#!/bin/sh\nsleep 600 &\necho $! > \"" + pidFile + ".part\"\nmv \"" + pidFile +
+                     ".part\" \"" + pidFile + "\"\nwait\n")
                         .toUtf8());
     QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto g = generator();

@@ -258,8 +258,8 @@ TEST(GeneratorCompile, PagesReachTheDiskBeforeTheirNamesAndEachFolderOnceAfter) 
     }
     for (const QString& folder : {env.out, env.out + "sub/"}) {
         const QString event = "sync " + QFileInfo(folder).canonicalFilePath();
-        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1)
-            << event.toStdString() << "\n" << all.toStdString();
+        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1) << event.toStdString() << "\n"
+                                                                      << all.toStdString();
         EXPECT_GT(at(event), lastRename) << event.toStdString() << "\n" << all.toStdString();
     }
 }

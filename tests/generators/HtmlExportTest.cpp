@@ -275,7 +275,8 @@ TEST(HtmlExport, MoviesTakeTheTemplatesTagsDuringTheExport) {
                 return true;
             });
         ASSERT_TRUE(b.make()->Compile(b.root + "out/index.html", b.templ)) << c.name;
-        EXPECT_TRUE(seen.contains(QString::fromLatin1(c.expected))) << c.name << ": " << seen.toStdString();
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(c.expected)))
+            << c.name << ": " << seen.toStdString();
         EXPECT_FALSE(FxnTopicsGeneratorHooks().GetMovieTagContent) << c.name << ": only in a run";
     }
 }

@@ -838,8 +838,10 @@ TEST(CorpusOutputs, EpubcheckFindsNoErrorInTheEbooks) {
     // The quick compiler only and one collector thread: the checker runs too briefly to gain
     // from the optimising compiler, which cost it four times the processor time.
     QStringList args{
-        QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC"),
-        QStringLiteral("-Xss1024k"), QStringLiteral("-cp"),
+        QStringLiteral("-XX:TieredStopAtLevel=1"),
+        QStringLiteral("-XX:+UseSerialGC"),
+        QStringLiteral("-Xss1024k"),
+        QStringLiteral("-cp"),
         QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath(),
         qEnvironmentVariable("FXN_SOURCE_DIR") + "/tests/import-corpus/EpubCheckAll.java"};
     for (const QString& p : projects) args << outputsRoot() + u'/' + p + u'/' + p + ".epub";

@@ -246,7 +246,13 @@ TEST(DocXReader, ControlCharactersInTextReadBackWithout) {
         QString text;
         const char* outline;
     } cases[] = {
-        {"controls left out", QStringLiteral("a\x01" "b\x1F" "c\x0B" "d\x0C" "e\x07"), "P0|abcde"},
+        {"controls left out",
+         QStringLiteral("a\x01"
+                        "b\x1F"
+                        "c\x0B"
+                        "d\x0C"
+                        "e\x07"),
+         "P0|abcde"},
         {"only controls", QStringLiteral("\x01\x02"), "P0|"},
         {"tab", QStringLiteral("left\tright"), "P0|left|[-12]|right"},
         {"line feed", QStringLiteral("one\ntwo"), "P0|one<br>|two"},

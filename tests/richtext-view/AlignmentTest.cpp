@@ -44,9 +44,9 @@ TEST(AlignmentTest, TheLinesOfAJustifiedParagraphFillTheirWidth) {
         SCOPED_TRACE(c.name);
         Doc d;
         Align(d, c.align, c.rtl);
-        d->AddText(c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(30)
-                         : Words(60),
-                   0, 0);
+        d->AddText(
+            c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(30) : Words(60),
+            0, 0);
         TRVDocLayout layout(*d.doc, *d.style);
         layout.Format(width);
         const std::vector<int> starts = layout.LineStarts(0);

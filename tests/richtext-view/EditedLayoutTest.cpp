@@ -75,8 +75,7 @@ Shape ShapeOf(const TRVDocLayout& l, TCustomRVData& d) {
     Shape s;
     for (int b = 0; b < l.BlockCount(); ++b) s.lines.push_back(l.LineStarts(b));
     for (const TRVLayoutUnit& u : l.Units()) {
-        s.units.emplace_back(u.Top, u.Height, u.Block, u.Index, u.PageBreakBefore,
-                             u.KeepWithNext);
+        s.units.emplace_back(u.Top, u.Height, u.Block, u.Index, u.PageBreakBefore, u.KeepWithNext);
         std::vector<QString> notes;
         for (TCustomRVItemInfo* note : l.Footnotes(u))
             notes.push_back(static_cast<TCustomRVNoteItemInfo*>(note)->Text);
@@ -202,14 +201,16 @@ TEST(LayoutAgain, AnEditLaidOutWhereItChangedEqualsAFreshLayout) {
              e.DeleteRange(End(e, 16), End(e, 17));
              return -1;
          }},
-        {"a text style added while typing", [](TRVEditor& e) {
+        {"a text style added while typing",
+         [](TRVEditor& e) {
              TRVStyle& style = *e.Document().GetRVStyle();
              style.TextStyles.push_back(style.TextStyles[1]);
              e.SetCaret(2, 3);
              e.CurrentTextStyle = int(style.TextStyles.size()) - 1;
              e.InsertText(QStringLiteral("bold"));
              return -1;
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -333,14 +333,16 @@ TEST(LayoutAgain, TheTailLaidOutAloneEqualsAFreshLayout) {
              d->AddText(Words(25, 3), 2, -1);
              return from;
          }},
-        {"a table appended", [&](Doc& d) {
+        {"a table appended",
+         [&](Doc& d) {
              const int from = d->ItemCount();
              addTable(d);
              d->AddText(QStringLiteral("after"), 0, 0);
              return from;
          }},
         {"nothing", [](Doc& d) { return d->ItemCount(); }},
-        {"everything", [](Doc& d) {
+        {"everything",
+         [](Doc& d) {
              d->GetItem(0)->ItemText = Words(5, 8);
              return 0;
          }},

@@ -112,11 +112,11 @@ TEST(PictureTest, DeferredPicturesAreReadOnlyWhenDrawn) {
         d.style->InvalidPicture = TRVGraphicObject::FromData(Png(16, 16, Qt::green));
         int loads = 0;
         TRVGraphicItemInfo& pic = AddPicture(*d.doc, Png(1, 1, Qt::blue), 0);
-        pic.Image = std::make_shared<TRVGraphicObject>(graphics::DetectFormat(c.data),
-                                                       QSize(48, 48), [&] {
-                                                           ++loads;
-                                                           return c.data;
-                                                       });
+        pic.Image =
+            std::make_shared<TRVGraphicObject>(graphics::DetectFormat(c.data), QSize(48, 48), [&] {
+                ++loads;
+                return c.data;
+            });
         d->AddText(QStringLiteral(" after"), 0, -1);
         TRVPrintDocument pages(*d.doc, 96);
         pages.Paginate();

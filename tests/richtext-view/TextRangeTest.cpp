@@ -31,14 +31,12 @@ TEST(TextRangeTest, AStretchLiesBetweenTheCaretsAtItsEnds) {
          }},
         {"justified", [](TRVDocument& d) { d.AddText(Words(60) + " end", 0, 1); }},
         {"runs of spaces and spaces at a line's end",
-         [](TRVDocument& d) {
-             d.AddText(Words(30).replace(" ", "    ") + "        ", 0, 0);
-         }},
+         [](TRVDocument& d) { d.AddText(Words(30).replace(" ", "    ") + "        ", 0, 0); }},
         {"a word longer than the line",
          [](TRVDocument& d) {
-             d.AddText(QStringLiteral("short ") + QStringLiteral("abcdefghij").repeated(40) +
-                           " tail",
-                       0, 0);
+             d.AddText(
+                 QStringLiteral("short ") + QStringLiteral("abcdefghij").repeated(40) + " tail", 0,
+                 0);
          }},
         {"accented and Greek letters",
          [](TRVDocument& d) {

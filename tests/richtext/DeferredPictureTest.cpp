@@ -65,8 +65,9 @@ TEST(DeferredPicture, TellsFormatSizeAndClassWithoutReadingAndReadsEachTimeAsked
     EXPECT_EQ(loads, 2);
     EXPECT_FALSE(TRVGraphicObject::FromData(bytes)->Deferred());
     // Without a size there is nothing to show.
-    EXPECT_TRUE(TRVGraphicObject(graphics::PictureFormat::Png, QSize(), [] { return QByteArray(); })
-                    .Empty());
+    EXPECT_TRUE(TRVGraphicObject(graphics::PictureFormat::Png, QSize(), [] {
+                    return QByteArray();
+                }).Empty());
 }
 
 TEST(DeferredPicture, WritersGiveWhatTheyGiveForThePictureHeldWhole) {
@@ -94,8 +95,7 @@ TEST(DeferredPicture, WritersGiveWhatTheyGiveForThePictureHeldWhole) {
         // Packages written a second apart differ in their entries' times only.
         {"DOCX",
          [&](TRVDocument& d, const QString&) {
-             return ZipWithoutTimes(
-                 stream([&](QIODevice& s) { return SaveDocXToStream(d, s); }));
+             return ZipWithoutTimes(stream([&](QIODevice& s) { return SaveDocXToStream(d, s); }));
          }},
         {"HTML and its picture file",
          [&](TRVDocument& d, const QString& folder) {

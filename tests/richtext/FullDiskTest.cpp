@@ -35,8 +35,8 @@ const Writer kWriters[] = {
      [](TRVDocument& d, const QString& f) {
          return RVSaveHTMLClassic(d, f, "t", "img", TRVSaveOptions{});
      }},
-    {"Markdown",
-     [](TRVDocument& d, const QString& f) { return RVSaveMarkdown(d, f, TRVMarkdownProperties{}); }},
+    {"Markdown", [](TRVDocument& d,
+                    const QString& f) { return RVSaveMarkdown(d, f, TRVMarkdownProperties{}); }},
 };
 
 QByteArray readFile(const QString& path) {

@@ -493,12 +493,16 @@ TEST(RVFRoundTrip, TextStylesUpToTheLastNamedOneAreWritten) {
         Doc source;
         TRVStyle& st = *source.style;
         ASSERT_EQ(st.TextStyles.size(), 6u);
-        for (size_t i = 0; i < st.TextStyles.size(); ++i) st.TextStyles[i].Color = TColor(0x10 * i + 1);
+        for (size_t i = 0; i < st.TextStyles.size(); ++i)
+            st.TextStyles[i].Color = TColor(0x10 * i + 1);
         TRVSubData* extra = withExtra(source);
         source->AddText(QStringLiteral("plain"), 0, 0);
         switch (c.place) {
-            case kNothing: break;
-            case kText: source->AddText(QStringLiteral("three"), 3, 0); break;
+            case kNothing:
+                break;
+            case kText:
+                source->AddText(QStringLiteral("three"), 3, 0);
+                break;
             case kCell: {
                 auto table = std::make_unique<TRVTableItemInfo>(source.doc.get(), 1, 1);
                 table->Cell(0, 0)->Clear();
@@ -519,10 +523,20 @@ TEST(RVFRoundTrip, TextStylesUpToTheLastNamedOneAreWritten) {
                 source->AddItem(std::move(label), -1);
                 break;
             }
-            case kParaDefault: st.ParaStyles[1].DefStyleNo = 3; break;
-            case kNext: st.TextStyles[1].NextStyleNo = 3; source->AddText("one", 1, 0); break;
-            case kBase: st.TextStyles[1].BaseStyleNo = 3; source->AddText("one", 1, 0); break;
-            case kExtra: extra->AddText(QStringLiteral("three"), 3, 0); break;
+            case kParaDefault:
+                st.ParaStyles[1].DefStyleNo = 3;
+                break;
+            case kNext:
+                st.TextStyles[1].NextStyleNo = 3;
+                source->AddText("one", 1, 0);
+                break;
+            case kBase:
+                st.TextStyles[1].BaseStyleNo = 3;
+                source->AddText("one", 1, 0);
+                break;
+            case kExtra:
+                extra->AddText(QStringLiteral("three"), 3, 0);
+                break;
         }
         const QByteArray stream = save(*source);
 
@@ -542,7 +556,8 @@ TEST(RVFRoundTrip, TextStylesUpToTheLastNamedOneAreWritten) {
         for (int i = 0; i < source->ItemCount(); ++i) {
             EXPECT_EQ(loaded->GetItem(i)->StyleNo, source->GetItem(i)->StyleNo) << i;
             EXPECT_EQ(loaded->GetItem(i)->GetAssociatedTextStyleNo(),
-                      source->GetItem(i)->GetAssociatedTextStyleNo()) << i;
+                      source->GetItem(i)->GetAssociatedTextStyleNo())
+                << i;
         }
         const auto subStyles = [](TRVDocument& d) {
             std::vector<int> styles;
@@ -566,7 +581,8 @@ TEST(RVFRoundTrip, TextStylesUpToTheLastNamedOneAreWritten) {
             if (item.StyleNo < 0) continue;
             const TCustomRVItemInfo& from = *source->GetItem(i);
             EXPECT_TRUE(target.style->TextStyles[size_t(item.StyleNo)].IsEqual(
-                st.TextStyles[size_t(from.StyleNo)])) << i;
+                st.TextStyles[size_t(from.StyleNo)]))
+                << i;
         }
     }
 }

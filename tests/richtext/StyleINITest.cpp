@@ -120,7 +120,7 @@ TEST(StyleINI, KeysMatchWithoutCaseAndKeepTheirPlace) {
         const char* key;
         const char* value;  // nullptr: absent
     } cases[] = {
-        {"S", "alpha", "3"}, {"s", "ALPHA", "3"}, {"S", "beta", "2"},
+        {"S", "alpha", "3"}, {"s", "ALPHA", "3"},     {"S", "beta", "2"},
         {"T", "Alpha", "t"}, {"S", "Gamma", nullptr}, {"U", "Alpha", nullptr},
     };
     for (const auto& c : cases) {
@@ -130,8 +130,8 @@ TEST(StyleINI, KeysMatchWithoutCaseAndKeepTheirPlace) {
     }
     ini.WriteString("s", "BETA", "4");
     ini.WriteString("S", "Gamma", "5");
-    EXPECT_EQ(ini.Lines(), (QStringList{"[S]", "Alpha=3", "Beta=4", "Gamma=5", "", "[T]",
-                                        "alpha=t", ""}));
+    EXPECT_EQ(ini.Lines(),
+              (QStringList{"[S]", "Alpha=3", "Beta=4", "Gamma=5", "", "[T]", "alpha=t", ""}));
 }
 
 // Names that the plain "Key=Value" line cannot hold as they stand come back whole from the text

@@ -168,8 +168,8 @@ const std::vector<Edit>& edits() {
          }},
         {"typing and Enter in a table's cell",
          [](TRVEditor& ed) {
-             auto* table = static_cast<TRVTableItemInfo*>(ed.Document().GetItem(
-                 tableItem(ed.Document())));
+             auto* table =
+                 static_cast<TRVTableItemInfo*>(ed.Document().GetItem(tableItem(ed.Document())));
              ed.SetEditedCell(table->Cell(1, 1));
              type(ed, "in");
              ed.InsertText("\n");

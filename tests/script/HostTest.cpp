@@ -420,7 +420,8 @@ TEST(HostCalls, UndestroyedObjectsReachTheReleaseHookUnderTheirHostClass) {
         {"var c := TSubCounter.Create;", "TSubCounter"},
         {"type TMine = class(TCounter) end; var c := TMine.Create;", "TCounter"},
         {"type TMine = class(TSubCounter) end; type TMore = class(TMine) F: Integer; end;\n"
-         "var c := TMore.Create;", "TSubCounter"},
+         "var c := TMore.Create;",
+         "TSubCounter"},
     };
     for (const auto& c : cases) {
         Host h;
@@ -567,9 +568,7 @@ TEST(Messages, ConstantsReadTheSameInEveryRunAndCall) {
          "procedure Use; begin var a := [1, 2]; a[0] := a[0] + 1; a.Add(0); Print(a.Length); "
          "end;",
          "3"},
-        {"host_default",
-         "procedure Use; begin Print(Grow); end;",
-         "1"},
+        {"host_default", "procedure Use; begin Print(Grow); end;", "1"},
     };
     for (const Program& c : cases) {
         SCOPED_TRACE(c.name);

@@ -161,8 +161,10 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
         QStringLiteral("New topic"));
     // Only what the server set comes back: values kept as sent and old values are absent.
     EXPECT_FALSE(answer[0].Changes[1].New(answer[0].FieldIndex(QStringLiteral("caption"))).present);
-    EXPECT_FALSE(answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
-    EXPECT_FALSE(answer[0].Changes[2].Old(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
+    EXPECT_FALSE(
+        answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
+    EXPECT_FALSE(
+        answer[0].Changes[2].Old(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
 
     TDATableData t = table(client, "topics");
     EXPECT_EQ(find(t, "idtopics", "A1000000000000000000000000000001", "caption")->toString(),

@@ -222,8 +222,8 @@ TEST_F(DriverFile, KeptCommandsAreOnePerTextAndLetTheFileGoOnClose) {
     ASSERT_EQ(ds->RecordCount(), 1);
     EXPECT_EQ(ds->Value(0).toLongLong(), 2);
     // The rows taken are the rows read, and the dataset keeps none.
-    const auto rows = db->CachedCommand(QStringLiteral("SELECT k, v FROM a ORDER BY k"))
-                          .OpenDataset();
+    const auto rows =
+        db->CachedCommand(QStringLiteral("SELECT k, v FROM a ORDER BY k")).OpenDataset();
     const auto taken = rows->TakeRows();
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[1], (std::vector<QVariant>{QStringLiteral("y"), qint64(2)}));
@@ -289,12 +289,12 @@ TEST_F(DriverFile, ParameterNamesIgnoreLetterCase) {
 TEST_F(DriverFile, WritesFetchedRowsAsTheRowsRead) {
     using namespace fxn::dataset;
     const struct {
-        const char* s;   // NVARCHAR(32)
-        const char* m;   // NTEXT
-        const char* i;   // INT
-        const char* k;   // TINYINT
-        const char* d;   // DATETIME
-        const char* b;   // BLOB
+        const char* s;  // NVARCHAR(32)
+        const char* m;  // NTEXT
+        const char* i;  // INT
+        const char* k;  // TINYINT
+        const char* d;  // DATETIME
+        const char* b;  // BLOB
     } cases[] = {
         {"'text'", "'memo'", "42", "7", "'2024-02-29 13:14:15.016'", "X'00FF'"},
         {"NULL", "NULL", "NULL", "NULL", "NULL", "NULL"},

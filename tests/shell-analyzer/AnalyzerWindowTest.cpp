@@ -219,28 +219,37 @@ TEST(AnalyzerNavigation, EachPageLeadsToItsPlace) {
         TFxnReportPage report;
         TFxnAnalyzerTarget place;
     } cases[] = {
-        {"link", P::apHyperlinks,
+        {"link",
+         P::apHyperlinks,
          page({"Topic ID", "LinearPos", "SelStart", "SelLength"}, {"T1", 9, 4, 5}),
          {K::pkRange, "T1", -1, 4, 5}},
-        {"anchor", P::apAnchors, page({"Topic ID", "LinearPos"}, {"T1", 9}),
+        {"anchor",
+         P::apAnchors,
+         page({"Topic ID", "LinearPos"}, {"T1", 9}),
          {K::pkCaret, "T1", 9, -1, -1}},
-        {"library item in a topic", P::apLibraryItems,
+        {"library item in a topic",
+         P::apLibraryItems,
          page({"Topic Id", "LinearPos", "SelStart", "SelLength"}, {"topic://T2#3|3|1", 3, 3, 1}),
          {K::pkRange, "T2", -1, 3, 1}},
-        {"library item in a build", P::apLibraryItems,
+        {"library item in a build",
+         P::apLibraryItems,
          page({"Topic Id", "LinearPos", "SelStart", "SelLength"}, {"build://B1", -1, -1, -1}),
          {}},
-        {"unused library item", P::apLibraryItems,
+        {"unused library item",
+         P::apLibraryItems,
          page({"Topic Id", "LinearPos", "SelStart", "SelLength"},
               {QString(), QVariant(), QVariant(), QVariant()}),
          {}},
-        {"condition", P::apConditions,
+        {"condition",
+         P::apConditions,
          page({"Topic Id", "LinearPos", "SelStart", "SelLength"}, {"T3", 1, 1, 1}),
          {K::pkRange, "T3", -1, 1, 1}},
-        {"misspelling in a topic", P::apSpelling,
+        {"misspelling in a topic",
+         P::apSpelling,
          page({"Topic Id", "Snippet Id", "ItemNo", "StartOffs"}, {"T4", QString(), 7, 3}),
          {K::pkRange, "T4", -1, 7, 3}},
-        {"misspelling in a snippet", P::apSpelling,
+        {"misspelling in a snippet",
+         P::apSpelling,
          page({"Topic Id", "Snippet Id", "ItemNo", "StartOffs"}, {QString(), "S1", 2, 4}),
          {K::pkSnippet, "S1", -1, 2, 4}},
         {"keyword", P::apKeywords, page({"Id"}, {"K1"}), {K::pkKeyword, "K1"}},
@@ -420,61 +429,65 @@ TEST(AnalyzerCells, GridColumnsFitAsMeasuringEverySampledRowDoes) {
     const QString narrow(40, u'i'), wide(14, u'W');
     const Case cases[] = {
         {"narrow letters outnumber wide ones", {narrow, narrow, narrow, narrow, narrow, wide}, 6},
-        {"many near misses", {narrow.left(30), narrow.left(31), narrow.left(32), narrow.left(33),
-                              narrow.left(34), wide.left(12), QStringLiteral("MMMMMMMMMMMM")}, 7},
+        {"many near misses",
+         {narrow.left(30), narrow.left(31), narrow.left(32), narrow.left(33), narrow.left(34),
+          wide.left(12), QStringLiteral("MMMMMMMMMMMM")},
+         7},
         {"wide script and line breaks",
          {QStringLiteral("\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587"), QStringLiteral("abc\ndef ghi"),
-          QStringLiteral("\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9")}, 3},
+          QStringLiteral("\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9")},
+         3},
         {"empty cells", {QString(), QString(), QStringLiteral("x")}, 3},
         {"the widest row past the sample",
-         {QStringLiteral("short"), QStringLiteral("a little longer")}, 400},
+         {QStringLiteral("short"), QStringLiteral("a little longer")},
+         400},
     };
     // Fitting right after a page is set (its rows not laid out yet) samples as fitting later does.
     for (const bool isLaidOut : {true, false})
-    for (const Case& c : cases) {
-        TFxnReportPage page;
-        page.Columns = {{"Kind", "Kind", TFxnReportCellType::ctImage, true, {{0, "Topic"}}},
-                        {"Caption", "Caption", TFxnReportCellType::ctText, true, {}},
-                        {"Action", "Action", TFxnReportCellType::ctText, true, {}}};
-        for (int r = 0; r < c.rows; ++r) {
-            const QString caption = c.captions[size_t(r) % c.captions.size()];
-            page.Rows.push_back({r % 2 == 0 ? 0 : -1, caption, caption + caption});
+        for (const Case& c : cases) {
+            TFxnReportPage page;
+            page.Columns = {{"Kind", "Kind", TFxnReportCellType::ctImage, true, {{0, "Topic"}}},
+                            {"Caption", "Caption", TFxnReportCellType::ctText, true, {}},
+                            {"Action", "Action", TFxnReportCellType::ctText, true, {}}};
+            for (int r = 0; r < c.rows; ++r) {
+                const QString caption = c.captions[size_t(r) % c.captions.size()];
+                page.Rows.push_back({r % 2 == 0 ? 0 : -1, caption, caption + caption});
+            }
+            if (c.rows > 300) page.Rows.back() = {0, QString(300, u'W'), QString(300, u'W')};
+            std::vector<size_t> shown;
+            for (int r = 0; r < c.rows; ++r) shown.push_back(size_t(r));
+            const QHash<int, QIcon> images{{0, QIcon(square)}};
+            TFxnAnalyzerReportModel fittedModel, measuredModel;
+            fittedModel.SetImages(QStringLiteral("Kind"), images, false);
+            measuredModel.SetImages(QStringLiteral("Kind"), images, false);
+            TFxnAnalyzerReportView fitted;
+            QTreeView measured;
+            TFxnAnalyzerCellDelegate fittedCells, measuredCells;
+            fitted.setItemDelegate(&fittedCells);
+            measured.setItemDelegate(&measuredCells);
+            fitted.setModel(&fittedModel);
+            measured.setModel(&measuredModel);
+            for (QTreeView* view : {static_cast<QTreeView*>(&fitted), &measured}) {
+                view->setRootIsDecorated(false);
+                view->setUniformRowHeights(true);
+                view->header()->setResizeContentsPrecision(100);
+                view->resize(400, 200);
+                view->show();
+            }
+            QApplication::processEvents();
+            fittedModel.SetPage(&page, &shown);
+            measuredModel.SetPage(&page, &shown);
+            if (isLaidOut) QApplication::processEvents();
+            fitted.header()->resizeSections(QHeaderView::ResizeToContents);
+            measured.header()->resizeSections(QHeaderView::ResizeToContents);
+            for (int col = 0; col < fittedModel.columnCount(); ++col) {
+                EXPECT_EQ(fitted.sizeHintForColumn(col),
+                          static_cast<QAbstractItemView&>(measured).sizeHintForColumn(col))
+                    << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
+                EXPECT_EQ(fitted.header()->sectionSize(col), measured.header()->sectionSize(col))
+                    << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
+            }
         }
-        if (c.rows > 300) page.Rows.back() = {0, QString(300, u'W'), QString(300, u'W')};
-        std::vector<size_t> shown;
-        for (int r = 0; r < c.rows; ++r) shown.push_back(size_t(r));
-        const QHash<int, QIcon> images{{0, QIcon(square)}};
-        TFxnAnalyzerReportModel fittedModel, measuredModel;
-        fittedModel.SetImages(QStringLiteral("Kind"), images, false);
-        measuredModel.SetImages(QStringLiteral("Kind"), images, false);
-        TFxnAnalyzerReportView fitted;
-        QTreeView measured;
-        TFxnAnalyzerCellDelegate fittedCells, measuredCells;
-        fitted.setItemDelegate(&fittedCells);
-        measured.setItemDelegate(&measuredCells);
-        fitted.setModel(&fittedModel);
-        measured.setModel(&measuredModel);
-        for (QTreeView* view : {static_cast<QTreeView*>(&fitted), &measured}) {
-            view->setRootIsDecorated(false);
-            view->setUniformRowHeights(true);
-            view->header()->setResizeContentsPrecision(100);
-            view->resize(400, 200);
-            view->show();
-        }
-        QApplication::processEvents();
-        fittedModel.SetPage(&page, &shown);
-        measuredModel.SetPage(&page, &shown);
-        if (isLaidOut) QApplication::processEvents();
-        fitted.header()->resizeSections(QHeaderView::ResizeToContents);
-        measured.header()->resizeSections(QHeaderView::ResizeToContents);
-        for (int col = 0; col < fittedModel.columnCount(); ++col) {
-            EXPECT_EQ(fitted.sizeHintForColumn(col),
-                      static_cast<QAbstractItemView&>(measured).sizeHintForColumn(col))
-                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
-            EXPECT_EQ(fitted.header()->sectionSize(col), measured.header()->sectionSize(col))
-                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
-        }
-    }
 }
 
 TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
@@ -711,7 +724,9 @@ TEST_F(Analyzer, LibraryItemActionsCountWhatTheyDid) {
         QStringList merged;
     } merges[] = {
         {"one row", {p1[0]}, QString(), {}},
-        {"two rows of one item and another", {p1[0], p1[1], p3[0]}, QString(),
+        {"two rows of one item and another",
+         {p1[0], p1[1], p3[0]},
+         QString(),
          {pictures[0], pictures[0], pictures[2]}},
     };
     for (const MergeCase& c : merges) {
@@ -1030,11 +1045,10 @@ TEST_F(Analyzer, TheWindowsWorkbookOfAllPagesReadsBackInLibreOfficeInTheWindowsO
     ASSERT_TRUE(QFileInfo::exists(file));
 
     const QString out = path("lo");
-    const ToolRun lo = RunTool(
-        QStringLiteral("soffice"),
-        {"-env:UserInstallation=file://" + path("lo-profile"), "--headless", "--convert-to",
-         "fods", "--outdir", out, file},
-        300);
+    const ToolRun lo = RunTool(QStringLiteral("soffice"),
+                               {"-env:UserInstallation=file://" + path("lo-profile"), "--headless",
+                                "--convert-to", "fods", "--outdir", out, file},
+                               300);
     ASSERT_EQ(lo.exitCode, 0) << lo.out.toStdString() << lo.err.toStdString();
     const std::vector<Sheet> sheets = readSheets(readFile(out + "/all pages.fods"));
     QStringList names;
@@ -1048,9 +1062,9 @@ TEST_F(Analyzer, TheWindowsWorkbookOfAllPagesReadsBackInLibreOfficeInTheWindowsO
         return sheets[0];
     };
     // Each grid's caption row of its visible columns, then its shown rows.
-    for (const auto& [page, name] : {std::pair{P::apHyperlinks, "Hyperlinks"},
-                                     std::pair{P::apKeywords, "Keywords"},
-                                     std::pair{P::apLibraryItems, "Library items"}}) {
+    for (const auto& [page, name] :
+         {std::pair{P::apHyperlinks, "Hyperlinks"}, std::pair{P::apKeywords, "Keywords"},
+          std::pair{P::apLibraryItems, "Library items"}}) {
         SCOPED_TRACE(name);
         const TFxnReportPage& report = w.Logic().Report(page);
         QStringList captions;
@@ -1066,7 +1080,8 @@ TEST_F(Analyzer, TheWindowsWorkbookOfAllPagesReadsBackInLibreOfficeInTheWindowsO
     EXPECT_TRUE(links[1].contains(QStringLiteral("<Broken>"))) << links[1].toStdString();
     EXPECT_TRUE(sheet("General information").rows.join(u'\n').contains(QStringLiteral("Handbook")));
     const QString keywords = sheet("Keywords").rows.join(u'\n');
-    EXPECT_TRUE(keywords.contains(QStringLiteral("Parent")) && keywords.contains(QStringLiteral("Child")));
+    EXPECT_TRUE(keywords.contains(QStringLiteral("Parent")) &&
+                keywords.contains(QStringLiteral("Child")));
 }
 
 // The printed report: the PDF (checked by qpdf and read back by poppler), its pages in the
@@ -1104,14 +1119,21 @@ TEST_F(AnalyzerPrint, ThePdfHoldsTheCoverThenEveryReportOnLetterPaper) {
     const QString meta = info(pdf);
     EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))))
         << meta.toStdString();
-    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+Folionix Project Analyzer\\n"))));
+    EXPECT_TRUE(meta.contains(
+        QRegularExpression(QStringLiteral("Title:\\s+Folionix Project Analyzer\\n"))));
     EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+Folionix\\n"))));
     EXPECT_EQ(pages(pdf), print->PageCount());
 
     // Page by page: the cover first, then each report's title in the window's order.
-    const QStringList order = {"Folionix Project Analyzer Report", "General information",
-                               "Charts", "Hyperlinks", "Anchors", "Library items", "Keywords",
-                               "Conditions", "Spelling"};
+    const QStringList order = {"Folionix Project Analyzer Report",
+                               "General information",
+                               "Charts",
+                               "Hyperlinks",
+                               "Anchors",
+                               "Library items",
+                               "Keywords",
+                               "Conditions",
+                               "Spelling"};
     QStringList firsts;
     for (int i = 1; i <= print->PageCount(); ++i) {
         const QString text = RunTool(QStringLiteral("pdftotext"),
@@ -1176,7 +1198,8 @@ TEST_F(AnalyzerPrint, APrinterGetsThePagesThePreviewShows) {
 TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
     TFxnKeywords& k = connection->Keywords();
     for (int i = 0; i < 120; ++i)
-        k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Term %1").arg(i, 3, 10, QChar(u'0')));
+        k.SetKeywordCaption(k.CreateKeyword(),
+                            QStringLiteral("Term %1").arg(i, 3, 10, QChar(u'0')));
     // Beyond the Western code page.
     k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Ключ Übersicht"));
     TwinAnalyzer& w = FxnAnalyzerWindow();
@@ -1188,15 +1211,16 @@ TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
     print->WritePdf(pdf);
     EXPECT_EQ(pages(pdf), print->PageCount());
     QStringList seen;
-    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, "-"}).out.contains(
-        QStringLiteral("Ключ Übersicht")));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, "-"})
+                    .out.contains(QStringLiteral("Ключ Übersicht")));
     for (int i = 1; i <= print->PageCount(); ++i) {
         const QString text = RunTool(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(i), "-l", QString::number(i), pdf, "-"})
                                  .out;
         // The caption row of the one visible column.
         EXPECT_TRUE(text.split(u'\n').contains(QStringLiteral("Caption"))) << i;
-        EXPECT_EQ(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(print->PageCount())), true);
+        EXPECT_EQ(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(print->PageCount())),
+                  true);
         for (const QString& line : text.split(u'\n'))
             if (line.startsWith(QStringLiteral("Term "))) seen << line.trimmed();
     }
@@ -1218,7 +1242,8 @@ TEST_F(AnalyzerPrint, TheExportEntriesOpenThePreviewInPlaceOfTheWindow) {
         QMetaObject::invokeMethod(
             &w,
             [&] {
-                auto* preview = qobject_cast<TwinAnalyzerPreview*>(QApplication::activeModalWidget());
+                auto* preview =
+                    qobject_cast<TwinAnalyzerPreview*>(QApplication::activeModalWidget());
                 hidden = !w.isVisible();
                 if (preview) {
                     count = preview->PageCount();
@@ -1255,7 +1280,8 @@ TEST_F(AnalyzerPrint, AnExportIntoAReadOnlyFolderKeepsTheEarlierFile) {
     w.btnExport->menu()->findChild<QAction*>(QStringLiteral("actnExportAllExcel"))->trigger();
     settle();
     ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown.back().Msg.startsWith(QStringLiteral("An error occurred while saving the report")))
+    EXPECT_TRUE(
+        shown.back().Msg.startsWith(QStringLiteral("An error occurred while saving the report")))
         << shown.back().Msg.toStdString();
     EXPECT_EQ(readFile(book), firstBook) << folder.Kind();
     EXPECT_EQ(readFile(pdf), firstPdf) << folder.Kind();

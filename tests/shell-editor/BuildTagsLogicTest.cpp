@@ -45,25 +45,38 @@ TEST(BuildTagsLogic, TheWorkingListAndWhatOkWrites) {
         QStringList listed;  // the list box afterwards
         QStringList tags;    // the project's custom tags after OK
     } cases[] = {
-        {"blanks add nothing", [](Logic& l) { EXPECT_FALSE(l.Add("   ")); }, {"Beta", "Internal"},
+        {"blanks add nothing",
+         [](Logic& l) { EXPECT_FALSE(l.Add("   ")); },
+         {"Beta", "Internal"},
          {"Beta", "Internal"}},
-        {"a trimmed new tag", [](Logic& l) { EXPECT_TRUE(l.Add("  Draft ")); },
-         {"Beta", "Internal", "Draft"}, {"Beta", "Draft", "Internal"}},
-        {"a build kind is listed but not created", [](Logic& l) { l.Add("HTML"); },
-         {"Beta", "Internal", "HTML"}, {"Beta", "Internal"}},
-        {"duplicates collapse", [](Logic& l) { l.Add("x"), l.Add("X"), l.Add("beta"); },
-         {"Beta", "Internal", "x", "X", "beta"}, {"Beta", "Internal", "x"}},
+        {"a trimmed new tag",
+         [](Logic& l) { EXPECT_TRUE(l.Add("  Draft ")); },
+         {"Beta", "Internal", "Draft"},
+         {"Beta", "Draft", "Internal"}},
+        {"a build kind is listed but not created",
+         [](Logic& l) { l.Add("HTML"); },
+         {"Beta", "Internal", "HTML"},
+         {"Beta", "Internal"}},
+        {"duplicates collapse",
+         [](Logic& l) { l.Add("x"), l.Add("X"), l.Add("beta"); },
+         {"Beta", "Internal", "x", "X", "beta"},
+         {"Beta", "Internal", "x"}},
         {"deleted", [](Logic& l) { EXPECT_EQ(l.Delete(0), ""); }, {"Internal"}, {"Internal"}},
         {"deleted and added again",
          [](Logic& l) {
              l.Delete(0);
              l.Add("Beta");
          },
-         {"Internal", "Beta"}, {"Beta", "Internal"}},
-        {"no row selected", [](Logic& l) { EXPECT_EQ(l.Delete(-1), Logic::kNoTagSelected); },
-         {"Beta", "Internal"}, {"Beta", "Internal"}},
-        {"a row past the end", [](Logic& l) { EXPECT_EQ(l.Delete(2), Logic::kNoTagSelected); },
-         {"Beta", "Internal"}, {"Beta", "Internal"}},
+         {"Internal", "Beta"},
+         {"Beta", "Internal"}},
+        {"no row selected",
+         [](Logic& l) { EXPECT_EQ(l.Delete(-1), Logic::kNoTagSelected); },
+         {"Beta", "Internal"},
+         {"Beta", "Internal"}},
+        {"a row past the end",
+         [](Logic& l) { EXPECT_EQ(l.Delete(2), Logic::kNoTagSelected); },
+         {"Beta", "Internal"},
+         {"Beta", "Internal"}},
     };
     for (const Case& c : cases) {
         Store store;

@@ -40,7 +40,11 @@ TEST(TopicEditorDrops, TheKindOfADragDecidesWhatItBecomes) {
         {"a picture", false, {"/t/map.png"}, false, true, D::Import},
         {"a picture without the import", false, {"/t/map.png"}, false, false, D::Refused},
         {"two documents", false, {"/t/a.md", "/t/b.txt"}, false, true, D::Import},
-        {"two documents without the import", false, {"/t/a.md", "/t/b.txt"}, false, false,
+        {"two documents without the import",
+         false,
+         {"/t/a.md", "/t/b.txt"},
+         false,
+         false,
          D::Refused},
         {"text of another program", false, {}, true, true, D::Refused},
         {"a file beside an address", false, {"/t/a.md"}, true, true, D::Refused},
@@ -136,8 +140,9 @@ TEST_F(EditorMouse, OneDocumentIsReadInAtTheDropPointAsOneStep) {
 }
 
 TEST_F(EditorMouse, OtherFilesGoThroughTheImportOrAreRefused) {
-    const QString png = file("map.png", QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC"));
+    const QString png =
+        file("map.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADEl"
+                                               "EQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC"));
     const QString a = file("a.md", "A\n"), b = file("b.txt", "B\n");
     const QPoint start = control()->PositionRectangle({0, 0}).center();
     // Without the import seam the drag is refused at its entry.
@@ -147,12 +152,11 @@ TEST_F(EditorMouse, OtherFilesGoThroughTheImportOrAreRefused) {
     EXPECT_FALSE(drag(picture, start));
     // A stand-in import: the files become library items, inserted at the caret.
     QStringList asked;
-    TfrmTopicEditor::ImportFilesToLibraryHook = [&](const QStringList& aFiles,
-                                                    QStringList& anIds) {
+    TfrmTopicEditor::ImportFilesToLibraryHook = [&](const QStringList& aFiles, QStringList& anIds) {
         asked = aFiles;
         for (const QString& f : aFiles)
-            anIds << FxnEditorProject()->CreateItem(QFileInfo(f).completeBaseName(),
-                                                    fxnLibSnippet, fxnSrcStored, "rvf", {});
+            anIds << FxnEditorProject()->CreateItem(QFileInfo(f).completeBaseName(), fxnLibSnippet,
+                                                    fxnSrcStored, "rvf", {});
         return 1;
     };
     ASSERT_TRUE(drag(picture, start));
@@ -206,8 +210,8 @@ TEST_F(EditorMouse, OnlyTheLibraryTreeDragsItems) {
 }
 
 TEST_F(EditorMouse, ADoubleClickOpensTheLibraryItemAndHintsNameIt) {
-    const QString id = FxnEditorProject()->CreateItem("Office hours", fxnLibVariable,
-                                                      fxnSrcStored, QString(), {});
+    const QString id =
+        FxnEditorProject()->CreateItem("Office hours", fxnLibVariable, fxnSrcStored, QString(), {});
     TFxnEditor::Instance().InsertLibraryItem(frame()->DocumentEditor(), id, false);
     control()->Format();
     int item = -1;

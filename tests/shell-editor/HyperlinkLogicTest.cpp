@@ -73,18 +73,21 @@ TEST(HyperlinkLogic, OkRefusesEachPagesEmptyOrInvalidChoiceElseWritesTheLink) {
     } cases[] = {
         {"no text", [](Logic& l) { l.Text = "   "; }, Logic::kEmptyText, {}},
         {"no topic", [](Logic& l) { l.Page = Logic::TPage::Topic; }, Logic::kNoTopic, {}},
-        {"the project row",
-         [](Logic& l) { l.TopicId = Logic::kRootTopicId; }, Logic::kNoTopic, {}},
+        {"the project row", [](Logic& l) { l.TopicId = Logic::kRootTopicId; }, Logic::kNoTopic, {}},
         {"the tree's root",
-         [](Logic& l) { l.TopicId = Logic::kRootParentId; }, Logic::kNoTopic, {}},
+         [](Logic& l) { l.TopicId = Logic::kRootParentId; },
+         Logic::kNoTopic,
+         {}},
         {"topic and anchor",
          [](Logic& l) {
              l.TopicId = "T2";
              l.Anchor = "a1";
          },
          "", link(TFxnHyperlinkKind::hlkTopic, "T2", "a1")},
-        {"no navigation", [](Logic& l) { l.Page = Logic::TPage::Navigation; },
-         Logic::kNoNavigation, {}},
+        {"no navigation",
+         [](Logic& l) { l.Page = Logic::TPage::Navigation; },
+         Logic::kNoNavigation,
+         {}},
         {"previous sibling",
          [](Logic& l) {
              l.Page = Logic::TPage::Navigation;
@@ -104,7 +107,8 @@ TEST(HyperlinkLogic, OkRefusesEachPagesEmptyOrInvalidChoiceElseWritesTheLink) {
              l.Page = Logic::TPage::Internet;
              l.Url = "  ";
          },
-         Logic::kEmptyUrl, {}},
+         Logic::kEmptyUrl,
+         {}},
         {"address trimmed, new window",
          [](Logic& l) {
              l.Page = Logic::TPage::Internet;
@@ -117,20 +121,23 @@ TEST(HyperlinkLogic, OkRefusesEachPagesEmptyOrInvalidChoiceElseWritesTheLink) {
              l.Page = Logic::TPage::Internet;
              l.Url = " JavaScript:alert(1)";
          },
-         Logic::kRefusedAddress, {}},
+         Logic::kRefusedAddress,
+         {}},
         {"data address",
          [](Logic& l) {
              l.Page = Logic::TPage::Internet;
              l.Url = "data:text/html,<b>x</b>";
          },
-         Logic::kRefusedAddress, {}},
+         Logic::kRefusedAddress,
+         {}},
         {"blank e-mail",
          [](Logic& l) {
              l.Page = Logic::TPage::Internet;
              l.Email = true;
              l.EmailAddress = " ";
          },
-         Logic::kEmptyEmail, {}},
+         Logic::kEmptyEmail,
+         {}},
         {"e-mail gets its prefix, subject as typed",
          [](Logic& l) {
              l.Page = Logic::TPage::Internet;
@@ -144,13 +151,15 @@ TEST(HyperlinkLogic, OkRefusesEachPagesEmptyOrInvalidChoiceElseWritesTheLink) {
              l.Page = Logic::TPage::File;
              l.FilePath = "\t";
          },
-         Logic::kEmptyFile, {}},
+         Logic::kEmptyFile,
+         {}},
         {"script as a file",
          [](Logic& l) {
              l.Page = Logic::TPage::File;
              l.FilePath = "vbscript:x";
          },
-         Logic::kRefusedAddress, {}},
+         Logic::kRefusedAddress,
+         {}},
         {"relative file",
          [](Logic& l) {
              l.Page = Logic::TPage::File;
@@ -163,8 +172,10 @@ TEST(HyperlinkLogic, OkRefusesEachPagesEmptyOrInvalidChoiceElseWritesTheLink) {
              l.Page = Logic::TPage::Counter;
              l.CounterId = " ";
          },
-         Logic::kEmptyCounter, {}},
-        {"counter", [](Logic& l) {
+         Logic::kEmptyCounter,
+         {}},
+        {"counter",
+         [](Logic& l) {
              l.Page = Logic::TPage::Counter;
              l.CounterId = " c1 ";
          },

@@ -72,7 +72,8 @@ TEST_F(LinkAndTagDialogs, TheInsertHyperlinkCommandLinksToTheChosenTopic) {
         answers = {1};
         dialog->btnOk->click();  // nothing chosen, so no text either
         ASSERT_TRUE(dialog->isVisible());
-        const auto found = dialog->tvTopicLink->findItems("Beta", Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            dialog->tvTopicLink->findItems("Beta", Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         dialog->tvTopicLink->setCurrentItem(found.first());
         EXPECT_EQ(dialog->edDisplayedText->text(), "Beta");  // follows the chosen topic
@@ -99,11 +100,10 @@ TEST_F(LinkAndTagDialogs, TheInsertHyperlinkCommandLinksToTheChosenTopic) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QDir().mkpath(path("home"));
     env.insert("HOME", path("home"));
-    const RunResult r =
-        RunFxn7(FXN_TEST_FXN7,
-                {path("links.fxn"), "-s", "build", "-only=Build html documentation",
-                 "-output=Build HTML documentation:" + site + "/index.html"},
-                env);
+    const RunResult r = RunFxn7(FXN_TEST_FXN7,
+                                {path("links.fxn"), "-s", "build", "-only=Build html documentation",
+                                 "-output=Build HTML documentation:" + site + "/index.html"},
+                                env);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     // Alpha's page is named after its topic.
     QFile page(site + "/Alpha.html");

@@ -24,10 +24,9 @@ TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
     box->AddRecentFont("DejaVu Serif");
     box->AddRecentFont("Liberation Mono");
     projects().SaveProject();
-    EXPECT_EQ(connection->ProjectsMeta()
-                  .GetItemMetaListValue(projects().GetProjectId(), "FontMRU")
-                  .Items,
-              (QStringList{"Liberation Mono", "DejaVu Serif"}));
+    EXPECT_EQ(
+        connection->ProjectsMeta().GetItemMetaListValue(projects().GetProjectId(), "FontMRU").Items,
+        (QStringList{"Liberation Mono", "DejaVu Serif"}));
     projects().CloseProject();
     settle();
     // A new project starts without recent fonts; the saved one brings its own back.

@@ -25,8 +25,8 @@ TEST(RibbonTopicMenus, TheTopicsStatusOrTheDefaultIsDown) {
         QString button, topic;
         bool down;
     } cases[] = {
-        {"A1", "A1", true},   {"a1", "A1", true},  // ids compare without case
-        {def, "", true},      {"A1", "", false},   // no status: the default's button
+        {"A1", "A1", true},    {"a1", "A1", true},    // ids compare without case
+        {def, "", true},       {"A1", "", false},     // no status: the default's button
         {"A1", "GONE", false}, {def, "GONE", false},  // a deleted status: none down
     };
     for (const Case& c : cases)
@@ -70,8 +70,8 @@ protected:
 
 TEST_F(TopicMenus, TheGalleryAndSubmenusActOnTheCurrentTopic) {
     // The icon gallery: every topic icon but the project's; a click sets the selected topic's.
-    auto* gallery = qobject_cast<ui::Gallery*>(
-        window->RibbonControl("actnTopicProperties.barGalTopicIcon"));
+    auto* gallery =
+        qobject_cast<ui::Gallery*>(window->RibbonControl("actnTopicProperties.barGalTopicIcon"));
     ASSERT_NE(gallery, nullptr);
     EXPECT_EQ(gallery->count(), 42);
     emit gallery->itemClicked(5);

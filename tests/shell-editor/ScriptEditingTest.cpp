@@ -47,11 +47,12 @@ protected:
 TEST_F(ScriptInWindow, EachChangeIsOneStepAndMarksTheTopic) {
     int changes = 0;
     QObject::connect(frame()->Editor(), &TRVEditControl::Changed, [&] { ++changes; });
-    const QString printed = api.Run("var ed := FxnUI.GetTopicEditorObject;"
-                                    "FxnEditor.MoveCarretToEnd(ed);"
-                                    "FxnEditor.InsertHyperLinkToUrl(ed, ' site', 'https://example.org');"
-                                    "FxnEditor.InsertCondition(ed, 'IF', 'HTML');"
-                                    "Print(FxnEditor.GetContentAsText(ed));");
+    const QString printed = api.Run(
+        "var ed := FxnUI.GetTopicEditorObject;"
+        "FxnEditor.MoveCarretToEnd(ed);"
+        "FxnEditor.InsertHyperLinkToUrl(ed, ' site', 'https://example.org');"
+        "FxnEditor.InsertCondition(ed, 'IF', 'HTML');"
+        "Print(FxnEditor.GetContentAsText(ed));");
     EXPECT_TRUE(printed.startsWith("Hello site")) << printed.toStdString();
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(frame()->ContentModified());
@@ -68,8 +69,8 @@ TEST_F(ScriptInWindow, EachChangeIsOneStepAndMarksTheTopic) {
                       "Print(BoolToStr(FxnEditor.IsEmpty(ed)));"),
               "False");
     // The window's editor is not the script's to destroy.
-    EXPECT_TRUE(api.Run("FxnEditor.DestroyTemporaryEditor(FxnUI.GetTopicEditorObject);")
-                    .contains("ERROR"));
+    EXPECT_TRUE(
+        api.Run("FxnEditor.DestroyTemporaryEditor(FxnUI.GetTopicEditorObject);").contains("ERROR"));
     EXPECT_EQ(plain(), "Hello");
     ASSERT_TRUE(frame()->Undo());
     EXPECT_EQ(plain(), "");

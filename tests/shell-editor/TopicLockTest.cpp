@@ -69,7 +69,8 @@ TEST(TopicLock, LockAsksBeforeItTakesAnotherSessionsLock) {
         EXPECT_EQ(store.calls, c.calls) << c.name;
         EXPECT_EQ(shown, c.shown) << c.name;
         if (c.refuse)
-            EXPECT_TRUE(question.startsWith("This resource is already locked by \"bob\".")) << c.name;
+            EXPECT_TRUE(question.startsWith("This resource is already locked by \"bob\"."))
+                << c.name;
     }
     Store store;
     EXPECT_FALSE(TFxnTopicLockLogic::Lock(store, "", [](auto&&...) { return mrYes; }));
@@ -83,8 +84,8 @@ constexpr char kPassword[] = "s3cret";
 // Adds a user to the server's configuration.
 bool AddUser(const ServerProgram& aServer, const QString& aUser) {
     QProcess add;
-    add.start(ServerProgram::Program(), {"--config", aServer.config, "--set-user", aUser,
-                                         "--iterations", "1000"});
+    add.start(ServerProgram::Program(),
+              {"--config", aServer.config, "--set-user", aUser, "--iterations", "1000"});
     add.write(QByteArray(kPassword) + "\n");
     add.closeWriteChannel();
     return add.waitForFinished(30000) && add.exitCode() == 0;
@@ -121,8 +122,9 @@ TEST_F(RemoteTopic, ATopicLockedElsewhereNamesItsUserAndLockForcesIt) {
     const QString topic = connection->Topics().CreateTopic();
     connection->Topics().SetTopicCaption(topic, "Shared");
     const remoting::Value kind = remoting::Value::Enum(QStringLiteral("FxnResourceType"), 1);
-    ASSERT_TRUE(other.Fxn5("LockResource", {kind, remoting::Value::WideString(topic),
-                                            remoting::Value::Boolean(false)})
+    ASSERT_TRUE(other
+                    .Fxn5("LockResource", {kind, remoting::Value::WideString(topic),
+                                           remoting::Value::Boolean(false)})
                     .result.toBool());
 
     window->SetCurrentIdTopic(topic);

@@ -50,8 +50,8 @@ bool compileHelp(const QString& aFolder) {
               "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nIndex file=index.hhk\n"
               "Default topic=intro.htm\nTitle=Fixture\n\n[FILES]\nintro.htm\nchild.htm\n"
               "grand.htm\nother.htm\n");
-    writeFile(aFolder + "/toc.hhc", "<html><body><ul>\n" + entry("Intro", "intro.htm") +
-                                        "<ul>" + entry("Child", "child.htm") + "<ul>" +
+    writeFile(aFolder + "/toc.hhc", "<html><body><ul>\n" + entry("Intro", "intro.htm") + "<ul>" +
+                                        entry("Child", "child.htm") + "<ul>" +
                                         entry("Grand", "grand.htm") + "</ul></ul>\n" +
                                         entry("Other", "other.htm") + "</ul></body></html>\n");
     writeFile(aFolder + "/index.hhk",
@@ -118,11 +118,11 @@ TEST_F(Import, TheWidgetsShowTheSplitSettingsAndThePickedFile) {
 
     d.rbSplitModeFontSize->setChecked(true);
     EXPECT_EQ(d.tvLevels->headerItem()->text(1), QStringLiteral("Font size"));
-    EXPECT_EQ(levelValues(d), QStringList({"x20", "x19", "x18", "x17", "x16", "x15", "x14",
-                                           "x13", "x12"}));
+    EXPECT_EQ(levelValues(d),
+              QStringList({"x20", "x19", "x18", "x17", "x16", "x15", "x14", "x13", "x12"}));
     d.tvLevels->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(levelValues(d), QStringList({"x20", "x19", ".18", ".17", ".16", ".15", ".14",
-                                           ".13", ".12"}));
+    EXPECT_EQ(levelValues(d),
+              QStringList({"x20", "x19", ".18", ".17", ".16", ".15", ".14", ".13", ".12"}));
     d.tvLevels->topLevelItem(4)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(levelValues(d).join(QString()).count(u'x'), 5);
 

@@ -143,14 +143,15 @@ TEST(BarcodeSettings, AColourOtherThanBlackIsDrawnAsIs) {
     const QImage image = QImage::fromData(s.PngOrError(error), "PNG");
     bool blue = false;
     for (int y = 0; y < image.height() && !blue; ++y)
-        for (int x = 0; x < image.width() && !blue; ++x) blue = image.pixel(x, y) == qRgb(0, 0, 255);
+        for (int x = 0; x < image.width() && !blue; ++x)
+            blue = image.pixel(x, y) == qRgb(0, 0, 255);
     EXPECT_TRUE(blue);
 }
 
 TEST(BarcodeSettings, AnUnencodableTextGivesTheReasonAndNoPicture) {
-    for (const char* settings : {"symbology=CodeEAN13|text=12345678901A",
-                                 "symbology=Code39|text=lower", "symbology=QRCode|text=",
-                                 "symbology=QRCode|text=abc|compactionmode=Numeric"}) {
+    for (const char* settings :
+         {"symbology=CodeEAN13|text=12345678901A", "symbology=Code39|text=lower",
+          "symbology=QRCode|text=", "symbology=QRCode|text=abc|compactionmode=Numeric"}) {
         TFxnBarcodeSettings s;
         s.Load(QLatin1String(settings));
         QString error;

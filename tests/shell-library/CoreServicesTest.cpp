@@ -41,13 +41,15 @@ TEST(HintManager, ShowsInItsOrderHidesAndPassesErrorsOn) {
     IFxnCliServiceHintManager& hints = c.resolve<IFxnCliServiceHintManager>();
     FakeHint fake;
     // Without a window nothing happens.
-    hints.ShowLibrayItemPreview("id", 1, 1, "Top", "Bottom", QRect(0, 0, 300, 500), QRect(5, 6, 7, 8));
+    hints.ShowLibrayItemPreview("id", 1, 1, "Top", "Bottom", QRect(0, 0, 300, 500),
+                                QRect(5, 6, 7, 8));
     hints.Hide();
     hints.SetHintWindow(&fake);
-    hints.ShowLibrayItemPreview("id", 1, 2, "Top", "Bottom", QRect(0, 0, 300, 500), QRect(5, 6, 7, 8));
+    hints.ShowLibrayItemPreview("id", 1, 2, "Top", "Bottom", QRect(0, 0, 300, 500),
+                                QRect(5, 6, 7, 8));
     hints.Hide();
-    EXPECT_EQ(fake.calls, (QStringList{"title Top", "subtitle Bottom", "show 300 5", "item id 1 2",
-                                       "hide"}));
+    EXPECT_EQ(fake.calls,
+              (QStringList{"title Top", "subtitle Bottom", "show 300 5", "item id 1 2", "hide"}));
     fake.fail = true;
     EXPECT_THROW(hints.ShowLibrayItemPreview("id", 1, 2, "T", "B", {}, {}), Exception);
     hints.SetHintWindow(nullptr);
@@ -60,7 +62,8 @@ TEST(ApiUtils, EveryOperationAnswersWhatItsServiceAnswers) {
     IFxnCliServiceUtils& utils = c.resolve<IFxnCliServiceUtils>();
     const QString text = QStringLiteral("<a href=\"x y\">Ünïcode & 'q'</a>");
     EXPECT_EQ(api.HTMLEncode(text), utils.HTMLEncode(text));
-    EXPECT_EQ(api.HTMLDecode(QStringLiteral("&lt;b&gt;")), utils.HTMLDecode(QStringLiteral("&lt;b&gt;")));
+    EXPECT_EQ(api.HTMLDecode(QStringLiteral("&lt;b&gt;")),
+              utils.HTMLDecode(QStringLiteral("&lt;b&gt;")));
     EXPECT_EQ(api.HTMLEscape(text), utils.HTMLEscape(text));
     EXPECT_EQ(api.HTMLToText(text), utils.HTMLToText(text));
     EXPECT_EQ(api.JSEncode(text), utils.JSEncode(text));
@@ -70,7 +73,8 @@ TEST(ApiUtils, EveryOperationAnswersWhatItsServiceAnswers) {
     EXPECT_EQ(api.IdnEncode(QStringLiteral("bücher.example")),
               utils.IdnEncode(QStringLiteral("bücher.example")));
     EXPECT_EQ(api.TColorToHex(TColor(0x0000FF)), utils.TColorToHex(TColor(0x0000FF)));
-    EXPECT_EQ(api.HexToTColor(QStringLiteral("#00FF00")), utils.HexToTColor(QStringLiteral("#00FF00")));
+    EXPECT_EQ(api.HexToTColor(QStringLiteral("#00FF00")),
+              utils.HexToTColor(QStringLiteral("#00FF00")));
     EXPECT_EQ(api.FilterAlphaNumericString(QStringLiteral("a b_c-d!"), true, false, true),
               c.resolve<IFxnCliServiceStrings>().FilterAlphaNumericString(
                   QStringLiteral("a b_c-d!"), true, false, true));
@@ -90,7 +94,8 @@ TEST(DebugService, WithoutAMainWindowOnlyTheHistoryChanges) {
     EXPECT_TRUE(recent.contains(QStringLiteral("Folionix Tutorial.fxn")));
     EXPECT_TRUE(recent.contains(QStringLiteral("Folionix User Manual.fxn")));
     ASSERT_EQ(settings.GetRecentPlaces().size(), 1u);
-    EXPECT_EQ(QDir(settings.GetRecentPlaces().front().path).absolutePath(), projects.absolutePath());
+    EXPECT_EQ(QDir(settings.GetRecentPlaces().front().path).absolutePath(),
+              projects.absolutePath());
 }
 
 class CoreServicesInTheWindow : public Library {};

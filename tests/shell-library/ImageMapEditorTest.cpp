@@ -85,7 +85,7 @@ TEST(ImageMapEditorLogic, ThePanelShowsTheOnlySelectedShapeAndEditsIt) {
         bool Rectangle, Circle;
     };
     const Case cases[] = {
-        {{0}, 0, true, false}, {{1}, 1, false, true}, {{0, 1}, -1, false, false},
+        {{0}, 0, true, false},  {{1}, 1, false, true},   {{0, 1}, -1, false, false},
         {{}, -1, false, false}, {{7}, -1, false, false},
     };
     for (const Case& c : cases) {
@@ -114,7 +114,8 @@ TEST(ImageMapEditorLogic, ThePanelShowsTheOnlySelectedShapeAndEditsIt) {
     logic.SetLeft(0);
     p = logic.Panel();
     EXPECT_EQ((std::vector<int>{p.Top, p.Left, p.Radius}), (std::vector<int>{20, 0, 7}));
-    EXPECT_EQ(logic.Text(), QStringLiteral("R|10|30|60|35|Home|https://example.org|C|7|27|7|Ball|"));
+    EXPECT_EQ(logic.Text(),
+              QStringLiteral("R|10|30|60|35|Home|https://example.org|C|7|27|7|Ball|"));
 }
 
 TEST(ImageMapEditorLogic, TitlesAndLinksAreCutWithoutSplittingACharacter) {
@@ -446,8 +447,8 @@ TEST_F(Conversion, DefaultSizesBelowOneOrNotWholeNumbersLeaveTheRowEmpty) {
             const char* Typed;
             const char* Kept;
         };
-        const Case cases[] = {{"0", ""}, {"-3", ""}, {"1.5", ""}, {"abc", ""}, {"40", "40"},
-                              {"7", "7"}};
+        const Case cases[] = {{"0", ""},   {"-3", ""},   {"1.5", ""},
+                              {"abc", ""}, {"40", "40"}, {"7", "7"}};
         for (const Case& c : cases) {
             dialog.grdProperties->SetValue("defaultwidth", QString::fromLatin1(c.Typed));
             emit dialog.grdProperties->ValueChanged("defaultwidth", QString::fromLatin1(c.Typed));

@@ -39,7 +39,8 @@ TEST(ImageMapText, ShapesRoundTrip) {
         rect(1, 2, 30, 40, QStringLiteral("A|B \"x\""), QStringLiteral("http://x.y/")), circle,
         poly};
     const QString text = FxnWriteImageMapText(shapes);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("R|1|2|30|40|\"A|B \"\"x\"\"\"|http://x.y/|C|10|-4|7|")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("R|1|2|30|40|\"A|B \"\"x\"\"\"|http://x.y/|C|10|-4|7|")))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("|P|3|0|0|9|0|9|9||\"topic://intro|popup\"")));
     const TFxnImageMapReading back = FxnReadImageMapText(text);
@@ -80,8 +81,8 @@ TEST(ImageMapText, ReadingStopsAtMalformedShapes) {
 }
 
 TEST(ImageMapText, TitlesAndLinksAreCutWithoutSplittingPairs) {
-    const QString longTitle = QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") +
-                              QStringLiteral("tail");
+    const QString longTitle =
+        QString(254, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
     const TFxnImageMapReading r = FxnReadImageMapText(
         FxnWriteImageMapText({rect(0, 0, 1, 1, longTitle, QString(300, QLatin1Char('l')))}));
     ASSERT_EQ(r.Shapes.size(), 1u);
@@ -94,15 +95,16 @@ TEST(ImageMapText, HtmlAreasKeepQuotedFieldsInPlace) {
         QString Map, Html;
     };
     const Case cases[] = {
-        {FxnWriteImageMapText({rect(1, 2, 3, 4, QStringLiteral("A|B \"x\""),
-                                    QStringLiteral("http://x.y/"))}),
+        {FxnWriteImageMapText(
+             {rect(1, 2, 3, 4, QStringLiteral("A|B \"x\""), QStringLiteral("http://x.y/"))}),
          "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"A|B &#34;x&#34;\" "
          "title=\"A|B &#34;x&#34;\" href=\"http://x.y/\" >"},
         // A coordinate is always a number, whatever the text holds.
         {"R|\"\"\"><script>\"|2|3|4|t|l",
          "<area shape=\"rect\" coords=\"0,2,3,4\" alt=\"t\" title=\"t\" href=\"l\" >"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ConvertImageMapTextToHtml(c.Map), c.Html) << c.Map.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvertImageMapTextToHtml(c.Map), c.Html) << c.Map.toStdString();
 }
 
 }  // namespace

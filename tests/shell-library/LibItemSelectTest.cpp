@@ -49,8 +49,7 @@ TEST(LibItemSelectLogic, OnlyOkWithASelectedRowAnswersAnId) {
         const char* Result;
     };
     const Case cases[] = {
-        {true, {1, 0}, "b"}, {true, {0}, "a"}, {true, {}, ""},
-        {false, {1}, ""},    {true, {7}, ""},
+        {true, {1, 0}, "b"}, {true, {0}, "a"}, {true, {}, ""}, {false, {1}, ""}, {true, {7}, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(logic.Result(c.Accepted, c.Selected), QLatin1String(c.Result))
@@ -122,8 +121,7 @@ TEST_F(LibItemSelect, AKindWithoutItemsShowsTheEmptyTextAndOkAnswersNothing) {
 }
 
 TEST_F(LibItemSelect, TypingMovesToTheFirstMatchingCaption) {
-    for (const char* c : {"Banana", "Cherry", "Blueberry", "Apricot"})
-        item(c, kFxnLibKindVariable);
+    for (const char* c : {"Banana", "Cherry", "Blueberry", "Apricot"}) item(c, kFxnLibKindVariable);
     const QString chosen = select(kFxnLibKindVariable, [](TwinLibItemSelect& w) {
         w.grdLibItems->View()->setFocus();
         QTest::keyClicks(w.grdLibItems->View(), QStringLiteral("bl"));

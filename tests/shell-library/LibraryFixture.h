@@ -52,8 +52,7 @@ protected:
         return id;
     }
     QString systemVariable() {
-        for (const auto& info : lib().GetItemList({fxn::kFxnLibKindSystemVariable}))
-            return info.Id;
+        for (const auto& info : lib().GetItemList({fxn::kFxnLibKindSystemVariable})) return info.Id;
         return {};
     }
     // A small PNG file of that colour; answers its path.

@@ -21,8 +21,8 @@ using namespace fxn;
 
 TEST(LibraryImportRules, KindFromTheExtension) {
     const std::pair<const char*, int> cases[] = {
-        {"png", 1}, {"JPEG", 1}, {"wmf", 1}, {"docx", 3}, {"md", 3}, {"htm", 3},
-        {"mp4", 2}, {"OGV", 2},  {"exe", -1}, {"", -1},   {"pngx", -1},
+        {"png", 1}, {"JPEG", 1}, {"wmf", 1},  {"docx", 3}, {"md", 3},    {"htm", 3},
+        {"mp4", 2}, {"OGV", 2},  {"exe", -1}, {"", -1},    {"pngx", -1},
     };
     for (const auto& [ext, kind] : cases)
         EXPECT_EQ(FxnLibraryImportKindForExtension(QString::fromUtf8(ext)), kind) << ext;

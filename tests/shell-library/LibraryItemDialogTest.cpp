@@ -43,12 +43,18 @@ TEST(LibraryItemRules, EveryKindOffersItsPages) {
         int Header;
     };
     const Case cases[] = {
-        {1, {P::Included, P::External, P::Url}, 32}, {2, {P::Included, P::External, P::Url}, 33},
-        {3, {P::Included, P::External}, 29},         {5, {P::Variable}, 76},
-        {6, {P::Html, P::External}, 31},             {7, {P::Snippet}, 25},
-        {8, {P::Folder}, 195},                       {9, {P::ImageMap}, 196},
-        {10, {P::Barcode}, 261},                     {11, {P::Counter}, 264},
-        {-1, {}, 22},                                {99, {}, 22},
+        {1, {P::Included, P::External, P::Url}, 32},
+        {2, {P::Included, P::External, P::Url}, 33},
+        {3, {P::Included, P::External}, 29},
+        {5, {P::Variable}, 76},
+        {6, {P::Html, P::External}, 31},
+        {7, {P::Snippet}, 25},
+        {8, {P::Folder}, 195},
+        {9, {P::ImageMap}, 196},
+        {10, {P::Barcode}, 261},
+        {11, {P::Counter}, 264},
+        {-1, {}, 22},
+        {99, {}, 22},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FxnLibraryKindInfo(c.Kind).Pages, c.Pages) << c.Kind;
@@ -75,12 +81,9 @@ TEST_F(LibraryItemLogic, NameCheckCorrectsOrRefuses) {
         bool Refused, Warning;
     };
     const Case cases[] = {
-        {"   ", "   ", true, false},
-        {"Fresh", "Fresh", false, false},
-        {"Bad!name", "Badname", true, true},
-        {"Caf\xc3\xa9", "Caf", true, true},
-        {"taken", "taken1", true, true},
-        {" Lead", "Lead", true, true},
+        {"   ", "   ", true, false},         {"Fresh", "Fresh", false, false},
+        {"Bad!name", "Badname", true, true}, {"Caf\xc3\xa9", "Caf", true, true},
+        {"taken", "taken1", true, true},     {" Lead", "Lead", true, true},
     };
     for (const Case& c : cases) {
         logic->BeginInsert(kFxnLibKindVariable, root(), false);
@@ -191,20 +194,27 @@ TEST_F(LibraryItemLogic, EveryKindRoundTripsAndReachesTheProjectFile) {
              v.Picture.Width = QStringLiteral("40");
          },
          1, "png"},
-        {1, "Far", [](auto& v) { v.Page = P::External, v.ExternalPath = QStringLiteral("/p/x.GIF"); },
-         2, "gif"},
+        {1, "Far",
+         [](auto& v) { v.Page = P::External, v.ExternalPath = QStringLiteral("/p/x.GIF"); }, 2,
+         "gif"},
         {1, "Web", [](auto& v) { v.Page = P::Url, v.Url = QStringLiteral("https://x.org/a.jpg"); },
          3, "jpg"},
-        {2, "Film", [&](auto& v) { v.IncludedFile = picture, v.MovieWidth = QStringLiteral("640"); },
-         1, "png"},
-        {3, "Doc", [](auto& v) { v.Page = P::External, v.ExternalPath = QStringLiteral("/d/r.pdf"); },
-         2, "pdf"},
+        {2, "Film",
+         [&](auto& v) { v.IncludedFile = picture, v.MovieWidth = QStringLiteral("640"); }, 1,
+         "png"},
+        {3, "Doc",
+         [](auto& v) { v.Page = P::External, v.ExternalPath = QStringLiteral("/d/r.pdf"); }, 2,
+         "pdf"},
         {5, "Var", [](auto& v) { v.VariableValue = QStringLiteral("Forty-two"); }, -1, ""},
         {6, "Html", [](auto& v) { v.HtmlCode = QStringLiteral("<b>x</b>"); }, 1, ""},
         {7, "Snip", [](auto& v) { v.SnippetData = snippetBytes(QStringLiteral("snip text")); }, 1,
          "rvf"},
         {8, "Box", [](auto&) {}, -1, ""},
-        {11, "Count", [](auto& v) { v.CounterFormat = QStringLiteral("Fig. {n}"), v.CounterEmptyFormat = QStringLiteral("{n}"); },
+        {11, "Count",
+         [](auto& v) {
+             v.CounterFormat = QStringLiteral("Fig. {n}"),
+             v.CounterEmptyFormat = QStringLiteral("{n}");
+         },
          -1, ""},
     };
     std::vector<std::pair<QString, const Case*>> made;
@@ -256,21 +266,20 @@ TEST_F(LibraryItemLogic, EveryKindRoundTripsAndReachesTheProjectFile) {
             query(file, "SELECT kind FROM libraryitems WHERE idlibraryitems = ?", id);
         EXPECT_EQ(kind.toInt(), c->Kind) << c->Name;
         if (c->Source > 0)
-            EXPECT_EQ(query(file, "SELECT source FROM libraryitems WHERE idlibraryitems = ?", id)
-                          .toInt(),
-                      c->Source)
+            EXPECT_EQ(
+                query(file, "SELECT source FROM libraryitems WHERE idlibraryitems = ?", id).toInt(),
+                c->Source)
                 << c->Name;
-        EXPECT_EQ(
-            query(file, "SELECT extension FROM libraryitems WHERE idlibraryitems = ?", id)
-                .toString(),
-            QString::fromUtf8(c->Extension))
+        EXPECT_EQ(query(file, "SELECT extension FROM libraryitems WHERE idlibraryitems = ?", id)
+                      .toString(),
+                  QString::fromUtf8(c->Extension))
             << c->Name;
     }
     const QString pic = made[0].first;
-    EXPECT_EQ(md5(query(file, "SELECT content FROM libraryitemscontent WHERE idlibraryitems = ?",
-                        pic)
-                      .toByteArray()),
-              md5(fileBytes(picture)));
+    EXPECT_EQ(
+        md5(query(file, "SELECT content FROM libraryitemscontent WHERE idlibraryitems = ?", pic)
+                .toByteArray()),
+        md5(fileBytes(picture)));
     EXPECT_EQ(query(file,
                     "SELECT value FROM libraryitemsmeta WHERE idlibraryitem = ? AND "
                     "key = 'defaultalttext'",

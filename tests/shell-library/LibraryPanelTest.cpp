@@ -106,9 +106,9 @@ TEST_F(LibraryPanel, RenamingCorrectsTakenAndInvalidCaptions) {
             ASSERT_TRUE(tree()->IsEditing()) << c.Typed;
             EXPECT_EQ(edit->text(), QString::fromUtf8(c.Corrected));
             ASSERT_EQ(shown.size(), 1u) << c.Typed;
-            EXPECT_TRUE(shown[0].Msg.contains(QStringLiteral("corrected from \"%1\" to \"%2\"")
-                                                  .arg(QString::fromUtf8(c.Typed),
-                                                       QString::fromUtf8(c.Corrected))))
+            EXPECT_TRUE(shown[0].Msg.contains(
+                QStringLiteral("corrected from \"%1\" to \"%2\"")
+                    .arg(QString::fromUtf8(c.Typed), QString::fromUtf8(c.Corrected))))
                 << shown[0].Msg.toStdString();
             EXPECT_EQ(lib().GetItemCaption(edited), before) << "nothing stored yet";
             // Enter again accepts the corrected caption.

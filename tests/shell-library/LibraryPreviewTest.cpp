@@ -45,9 +45,9 @@ TEST(LibraryPreviewRules, PlacementBesideTheNode) {
 }
 
 TEST(LibraryPreviewRules, KindIcons) {
-    const std::pair<int, int> cases[] = {{1, 32}, {2, 33}, {3, 29}, {4, 248}, {5, 76}, {6, 31},
-                                         {7, 25}, {8, 195}, {9, 196}, {10, 261}, {11, 264},
-                                         {0, 22}, {-1, 22}, {12, 22}};
+    const std::pair<int, int> cases[] = {{1, 32},   {2, 33}, {3, 29},  {4, 248}, {5, 76},
+                                         {6, 31},   {7, 25}, {8, 195}, {9, 196}, {10, 261},
+                                         {11, 264}, {0, 22}, {-1, 22}, {12, 22}};
     for (const auto& [kind, icon] : cases) EXPECT_EQ(FxnLibraryPreviewKindIcon(kind), icon) << kind;
     EXPECT_TRUE(FxnLibraryPreviewIsPicture(1));
     EXPECT_TRUE(FxnLibraryPreviewIsPicture(10));
@@ -86,7 +86,8 @@ bool until(F&& aProbe) {
 TEST(LibraryThumbnails, ReadOnceConvertIconsAndCancel) {
     int reads = 0;
     QHash<QString, std::pair<QByteArray, QString>> items = {
-        {"a", {encoded("PNG"), "png"}}, {"i", {encoded("PNG", QSize(32, 32)), "ICO"}},
+        {"a", {encoded("PNG"), "png"}},
+        {"i", {encoded("PNG", QSize(32, 32)), "ICO"}},
         {"b", {encoded("JPEG"), "jpg"}}};
     TFxnLibraryThumbnails thumbs([&](const QString& id, QString& ext) {
         ++reads;
@@ -101,9 +102,11 @@ TEST(LibraryThumbnails, ReadOnceConvertIconsAndCancel) {
         return graphics::DecodeScaled(bytes, side);
     });
     QImage shown;
-    EXPECT_FALSE(thumbs.Request("a", 100, [&](const QImage& t) { shown = t; }, nullptr));
+    EXPECT_FALSE(thumbs.Request(
+        "a", 100, [&](const QImage& t) { shown = t; }, nullptr));
     // Asked again while it runs: no second read.
-    EXPECT_FALSE(thumbs.Request("a", 100, [&](const QImage& t) { shown = t; }, nullptr));
+    EXPECT_FALSE(thumbs.Request(
+        "a", 100, [&](const QImage& t) { shown = t; }, nullptr));
     ASSERT_TRUE(until([&] { return !shown.isNull(); }));
     EXPECT_EQ(shown.size(), QSize(100, 75));
     QImage cached;
@@ -112,7 +115,8 @@ TEST(LibraryThumbnails, ReadOnceConvertIconsAndCancel) {
     EXPECT_EQ(reads, 1);
     // A stored extension "ico" makes JPEG bytes of the picture first.
     bool iconShown = false;
-    thumbs.Request("i", 100, [&](const QImage&) { iconShown = true; }, nullptr);
+    thumbs.Request(
+        "i", 100, [&](const QImage&) { iconShown = true; }, nullptr);
     ASSERT_TRUE(until([&] { return iconShown; }));
     EXPECT_EQ(decoded.back(), graphics::PictureFormat::Jpeg);
     // An invalidation drops the entry: the next request reads again.
@@ -135,12 +139,14 @@ TEST(LibraryThumbnails, AnOvertakenTaskNeverShowsItsPicture) {
         return graphics::DecodeScaled(bytes, side);
     });
     bool firstShown = false, secondShown = false;
-    thumbs.Request("first", 50, [&](const QImage&) { firstShown = true; }, nullptr);
+    thumbs.Request(
+        "first", 50, [&](const QImage&) { firstShown = true; }, nullptr);
     ASSERT_TRUE(until([&] {
         std::lock_guard<std::mutex> g(lock);
         return holding;
     }));
-    thumbs.Request("second", 50, [&](const QImage&) { secondShown = true; }, nullptr);
+    thumbs.Request(
+        "second", 50, [&](const QImage&) { secondShown = true; }, nullptr);
     {
         std::lock_guard<std::mutex> g(lock);
         open = true;

@@ -34,8 +34,8 @@ QStringList unnamed(QWidget* aWindow) {
              r == QAccessible::SpinBox || r == QAccessible::Table || r == QAccessible::Tree ||
              r == QAccessible::List || r == QAccessible::Graphic || r == QAccessible::Client);
         if (interactive && a->text(QAccessible::Name).trimmed().isEmpty())
-            out << QStringLiteral("%1 %2").arg(int(r)).arg(
-                       a->object() ? a->object()->objectName() : QString());
+            out << QStringLiteral("%1 %2").arg(int(r)).arg(a->object() ? a->object()->objectName()
+                                                                       : QString());
         for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
     };
     walk(QAccessible::queryAccessibleInterface(aWindow), 0);

@@ -193,12 +193,11 @@ TEST_F(AccessibleNames, EveryControlOfTheWindowsHasAName) {
     settle();
     EXPECT_EQ(unnamed(&shortcut), QStringList()) << "shortcut editor";
     shortcut.hide();
-    TwinSyntaxHighlighterEdit highlighters(
-        window.get(),
-        container::ServiceLocator::global()
-            .resolve<IFxnCliServiceSyntaxHighlighter>()
-            .GetAvailableHighlighters(),
-        dir.filePath("syntax/"), QString());
+    TwinSyntaxHighlighterEdit highlighters(window.get(),
+                                           container::ServiceLocator::global()
+                                               .resolve<IFxnCliServiceSyntaxHighlighter>()
+                                               .GetAvailableHighlighters(),
+                                           dir.filePath("syntax/"), QString());
     highlighters.show();
     highlighters.lbLanguages->setCurrentRow(0);
     settle();

@@ -90,8 +90,8 @@ TEST_F(ConfigurationFixture, OkStoresEveryPageAndASecondModelRereadsIt) {
     logic->SetScriptValue("WordWrap", true);
     logic->SetShortcut("ZoomPlus", TextToShortCut("Ctrl+Shift+P"));
     logic->Store();
-    EXPECT_EQ(host.log, (QStringList{"post:" + QString::number(CM_RefreshRssFeedDisplay),
-                                     "changed"}));
+    EXPECT_EQ(host.log,
+              (QStringList{"post:" + QString::number(CM_RefreshRssFeedDisplay), "changed"}));
     svc.SaveSettingsToRegistry(kFxnKey + "\\Settings");
 
     TFxnCliOptionsSettings again(store);
@@ -131,7 +131,7 @@ TEST_F(ConfigurationFixture, ThePortIsAnIntegerElseTheDefault) {
     const struct {
         const char* text;
         int port;
-    } cases[] = {{"8081", 8081}, {" 65535 ", 65535}, {"", 8080},    {"abc", 8080},
+    } cases[] = {{"8081", 8081}, {" 65535 ", 65535}, {"", 8080},   {"abc", 8080},
                  {"0", 8080},    {"65536", 8080},    {"-1", 8080}, {"80x", 8080}};
     for (const auto& c : cases) EXPECT_EQ(L::PortFromText(c.text), c.port) << c.text;
 }
@@ -155,9 +155,9 @@ TEST_F(ConfigurationFixture, TheLanguageListAndTheRestartMessage) {
     host.log.clear();
     logic->SetLanguageIndex(1);
     logic->Store();
-    EXPECT_EQ(host.log, (QStringList{"post:" + QString::number(CM_RefreshRssFeedDisplay),
-                                     "locale:de", "changed",
-                                     "info:" + L::LanguageChangedMessage()}));
+    EXPECT_EQ(host.log,
+              (QStringList{"post:" + QString::number(CM_RefreshRssFeedDisplay), "locale:de",
+                           "changed", "info:" + L::LanguageChangedMessage()}));
 
     // An active language not in the list selects nothing; choosing none stores nothing.
     host.activeLangId = 0x0410;
@@ -175,9 +175,9 @@ TEST_F(ConfigurationFixture, ShortcutRowsShowTheKeysAndWriteOnlyPendingOnes) {
     const struct {
         const char* id;
         const char* text;
-    } defaults[] = {{"FocusPanelToc", "Ctrl+F2"},          {"FocusPanelTopicProperties", "Ctrl+F7"},
-                    {"StyleNormal", "Shift+Ctrl+N"},      {"StylePromotePara", "Shift+Alt+Left"},
-                    {"StyleHeading3", "Ctrl+Alt+3"},      {"ZoomPlus", "Ctrl+Num +"},
+    } defaults[] = {{"FocusPanelToc", "Ctrl+F2"},    {"FocusPanelTopicProperties", "Ctrl+F7"},
+                    {"StyleNormal", "Shift+Ctrl+N"}, {"StylePromotePara", "Shift+Alt+Left"},
+                    {"StyleHeading3", "Ctrl+Alt+3"}, {"ZoomPlus", "Ctrl+Num +"},
                     {"ZoomReset", "Ctrl+Num 0"}};
     for (const auto& d : defaults) {
         EXPECT_EQ(logic->ShortcutText(d.id), d.text) << d.id;
@@ -207,9 +207,8 @@ TEST_F(ConfigurationFixture, TheScriptEditorGridShowsTheDefaultsOfMissingKeys) {
     logic->Load();
     ASSERT_EQ(L::ScriptRows().size(), 26u);
     for (const L::ScriptRow& r : L::ScriptRows()) {
-        const QVariant expected = qstrcmp(r.Key, "TabWidth") == 0
-                                      ? QVariant(2)
-                                      : synedit.GetDefaultSettingValue(r.Key);
+        const QVariant expected =
+            qstrcmp(r.Key, "TabWidth") == 0 ? QVariant(2) : synedit.GetDefaultSettingValue(r.Key);
         if (r.Kind == L::ScriptKind::Boolean)
             EXPECT_EQ(logic->ScriptValue(r.Key).toBool(), expected.toBool()) << r.Key;
         else if (r.Kind == L::ScriptKind::Integer)
@@ -322,12 +321,12 @@ TEST(ShortcutEditorKeys, APressedKeyBecomesTheShortcut) {
         Qt::KeyboardModifiers mods;
         const char* text;
     } cases[] = {
-        {Qt::Key_Control, ctrl, "Ctrl"},               // Ctrl alone: the key without its flag
+        {Qt::Key_Control, ctrl, "Ctrl"},  // Ctrl alone: the key without its flag
         {Qt::Key_Control, none, "Ctrl"},
         {Qt::Key_F, ctrl, "Ctrl+F"},
-        {Qt::Key_Shift, shift | ctrl, "Ctrl+Shift"},   // Shift pressed while Ctrl is held
+        {Qt::Key_Shift, shift | ctrl, "Ctrl+Shift"},  // Shift pressed while Ctrl is held
         {Qt::Key_Alt, alt | shift, "Shift+Alt"},
-        {Qt::Key_Return, none, "Enter"},               // Enter and Tab are keys like others
+        {Qt::Key_Return, none, "Enter"},  // Enter and Tab are keys like others
         {Qt::Key_Tab, none, "Tab"},
         {Qt::Key_Backtab, shift, "Shift+Tab"},
         {Qt::Key_Plus, ctrl | Qt::KeypadModifier, "Ctrl+Num +"},
@@ -344,10 +343,11 @@ TEST(ShortcutEditorKeys, EveryCodeWithEachModifierSetSurvivesItsText) {
         if (ShortCutToText(std::uint16_t(key)).isEmpty()) continue;
         ++named;
         for (int set = 0; set < 8; ++set) {
-            const std::uint16_t code = std::uint16_t(key | (set & 1 ? kShortCutShift : 0) |
-                                                     (set & 2 ? kShortCutCtrl : 0) |
-                                                     (set & 4 ? kShortCutAlt : 0));
-            EXPECT_EQ(TextToShortCut(ShortCutToText(code)), code) << ShortCutToText(code).toStdString();
+            const std::uint16_t code =
+                std::uint16_t(key | (set & 1 ? kShortCutShift : 0) | (set & 2 ? kShortCutCtrl : 0) |
+                              (set & 4 ? kShortCutAlt : 0));
+            EXPECT_EQ(TextToShortCut(ShortCutToText(code)), code)
+                << ShortCutToText(code).toStdString();
         }
     }
     // Letters, digits, 24 function keys and the keys of the table, the modifier keys among them.

@@ -30,8 +30,12 @@ using namespace shelltest;
 
 namespace {
 
-container::Container& locator() { return container::ServiceLocator::global(); }
-IFxnCliOptionsSettings& settingsModel() { return locator().resolve<IFxnCliOptionsSettings>(); }
+container::Container& locator() {
+    return container::ServiceLocator::global();
+}
+IFxnCliOptionsSettings& settingsModel() {
+    return locator().resolve<IFxnCliOptionsSettings>();
+}
 
 // Screenshots of the windows, for a person to look at (build/tests/shell-options/*.png).
 void keep(QWidget* w, const QString& name) {

@@ -88,12 +88,23 @@ TEST(ServerConnectionLogic, NewProjectNamesBecomeFileNames) {
     struct Case {
         QString name, file;
     } cases[] = {
-        {"  Guide  ", "Guide.fxn"}, {"Guide.fxn", "Guide.fxn"}, {"Team guide", "Team guide.fxn"},
-        {"", ""},                   {"   ", ""},                {".", ""},
-        {"..", ""},                 {"a/b", ""},                {"a\\b", ""},
-        {"a:b", ""},                {"a*", ""},                 {"a?", ""},
-        {"a\"b", ""},               {"<a>", ""},                {"a|b", ""},
-        {"a\tb", ""},               {QString("a") + QChar(0x7F), ""},
+        {"  Guide  ", "Guide.fxn"},
+        {"Guide.fxn", "Guide.fxn"},
+        {"Team guide", "Team guide.fxn"},
+        {"", ""},
+        {"   ", ""},
+        {".", ""},
+        {"..", ""},
+        {"a/b", ""},
+        {"a\\b", ""},
+        {"a:b", ""},
+        {"a*", ""},
+        {"a?", ""},
+        {"a\"b", ""},
+        {"<a>", ""},
+        {"a|b", ""},
+        {"a\tb", ""},
+        {QString("a") + QChar(0x7F), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TFxnServerConnectionLogic::NewProjectFileName(c.name), c.file)
@@ -104,13 +115,14 @@ TEST(ServerConnectionLogic, OnlyAddressesOfThisMachineGoWithoutTheWarning) {
     struct Case {
         const char* address;
         bool loopback;
-    } cases[] = {{"127.0.0.1", true},     {"127.9.8.7", true},   {"::1", true},
-                 {"localhost", true},     {"LocalHost", true},   {" 127.0.0.1 ", true},
-                 {"192.168.0.10", false}, {"128.0.0.1", false},  {"example.org", false},
-                 {"", false},             {"::2", false},        {"10.0.0.1", false}};
+    } cases[] = {{"127.0.0.1", true},     {"127.9.8.7", true},
+                 {"::1", true},           {"localhost", true},
+                 {"LocalHost", true},     {" 127.0.0.1 ", true},
+                 {"192.168.0.10", false}, {"128.0.0.1", false},
+                 {"example.org", false},  {"", false},
+                 {"::2", false},          {"10.0.0.1", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(TFxnServerConnectionLogic::IsLoopbackAddress(c.address), c.loopback)
-            << c.address;
+        EXPECT_EQ(TFxnServerConnectionLogic::IsLoopbackAddress(c.address), c.loopback) << c.address;
 }
 
 TEST(ServerConnectionLogic, TheConnectedStateDrivesTheList) {
@@ -226,8 +238,8 @@ protected:
     QStringList backstageShows(const QStringList& aNames) {
         QStringList out;
         for (const QString& name : aNames) {
-            QToolButton* b = window->barRibbon->backstage()->commandButton(
-                general->Actions().action(name));
+            QToolButton* b =
+                window->barRibbon->backstage()->commandButton(general->Actions().action(name));
             if (b && !b->isHidden()) out << name;
         }
         return out;
@@ -283,8 +295,9 @@ TEST_F(ServerDialogs, TheDialogShowsItsStateAndItsWarning) {
         n.btnCreateProject->click();
         EXPECT_TRUE(n.isVisible()) << refused;
         ASSERT_EQ(shown.size(), 1u) << refused;
-        EXPECT_EQ(shown[0].Msg, "The specified file name is invalid. Please make sure you specify "
-                                "a valid file name.");
+        EXPECT_EQ(shown[0].Msg,
+                  "The specified file name is invalid. Please make sure you specify "
+                  "a valid file name.");
     }
     n.edNewProjectName->setText("  Team  ");
     n.btnCreateProject->click();
@@ -351,7 +364,8 @@ TEST_F(ServerDialogs, AProjectOnTheServerIsMadeOpenedAndSavedOnDisconnect) {
     EXPECT_TRUE(captions.contains("Remote topic"));
 
     // Nothing the program wrote holds the password.
-    for (QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    for (QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString f = it.next();
         EXPECT_FALSE(readFile(f).contains(kPassword)) << f.toStdString();
@@ -493,7 +507,8 @@ TEST_F(ServerDialogs, DeleteIsRefusedWhileASecondSessionHoldsTheProjectOpen) {
     settle();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_TRUE(shown[0].Msg.contains("Guide.fxn")) << shown[0].Msg.toStdString();
-    EXPECT_TRUE(shown.back().Msg.contains("open in another session")) << shown.back().Msg.toStdString();
+    EXPECT_TRUE(shown.back().Msg.contains("open in another session"))
+        << shown.back().Msg.toStdString();
     EXPECT_EQ(listed(d), QStringList{"Guide.fxn"});
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(connection->ChannelTCP().Active());

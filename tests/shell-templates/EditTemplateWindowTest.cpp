@@ -139,8 +139,7 @@ QStringList Unnamed(QWidget* aRoot) {
         if (!w->isVisibleTo(aRoot) || w->focusPolicy() == Qt::NoFocus) continue;
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                              qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
-                             qobject_cast<QAbstractSpinBox*>(w) ||
-                             qobject_cast<QPlainTextEdit*>(w);
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
         if (control && w->accessibleName().isEmpty())
             out << QString::fromLatin1(w->metaObject()->className()) + ":" + w->objectName();
     }
@@ -310,8 +309,8 @@ TEST(EditTemplateWindow, AssetsTagsScriptRenameAndReportLevels) {
 
     const QString site = roots.user + "html/Site/";
     EXPECT_EQ(Listing(site + "assets"),
-              QStringList({"css/site.css=body{}/*stub*/", "images/logo.png=PNG",
-                           "logo-1.png=PNG+edited"}));
+              QStringList(
+                  {"css/site.css=body{}/*stub*/", "images/logo.png=PNG", "logo-1.png=PNG+edited"}));
     EXPECT_TRUE(QFileInfo(site + "main.pas.html").isFile());
     EXPECT_FALSE(QFileInfo::exists(site + "index.pas.html"));
     EXPECT_EQ(QDir(site + "tags").entryList(QDir::Files).size(), 1);

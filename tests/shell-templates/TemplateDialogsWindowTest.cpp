@@ -57,8 +57,8 @@ TEST(TemplateDuplicateDialog, KindChoiceAndResults) {
         bool offered;
         bool pickPdf;
         QString expectedKind;
-    } cases[] = {{"html", false, false, "html"}, {"word", true, false, "word"},
-                 {"word", true, true, "pdf"}};
+    } cases[] = {
+        {"html", false, false, "html"}, {"word", true, false, "word"}, {"word", true, true, "pdf"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         TwinTemplateDuplicate d;
@@ -225,8 +225,9 @@ TEST(EditExternalFileDialog, EditWithRunsTheChosenEntry) {
     // A stub editor that appends to the file it is given and notes its arguments.
     const QString stub = dir.filePath("bin/stub editor");
     const QString argsFile = dir.filePath("args");
-    Write(stub, QByteArray("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '") + argsFile.toUtf8() +
-                    "'\nprintf ' after' >> \"$1\"\n",
+    Write(stub,
+          QByteArray("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '") + argsFile.toUtf8() +
+              "'\nprintf ' after' >> \"$1\"\n",
           true);
     desktop::DesktopApp app;
     app.id = "stub.desktop";

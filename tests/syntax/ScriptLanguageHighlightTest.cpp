@@ -30,12 +30,19 @@ TEST(ScriptLanguageHighlight, WordsStringsCommentsAndDirectives) {
         QString code;
         QStringList expected;
     } cases[] = {
-        {"dialect words", "lazy step sar", {"lazy=ReservedWord", "step=ReservedWord", "sar=ReservedWord"}},
+        {"dialect words",
+         "lazy step sar",
+         {"lazy=ReservedWord", "step=ReservedWord", "sar=ReservedWord"}},
         {"case does not matter", "BEGIN End", {"BEGIN=ReservedWord", "End=ReservedWord"}},
         {"single quotes doubled", "'it''s'", {"'it''s'=String"}},
-        {"double quotes span lines", "x := \"one\ntwo\" + y",
-         {"x=Identifier", ":=" "=Symbol", "\"one=String", "two\"=String", "+=Symbol", "y=Identifier"}},
-        {"comments and directives", "// note\n{$R+} { block }",
+        {"double quotes span lines",
+         "x := \"one\ntwo\" + y",
+         {"x=Identifier",
+          ":="
+          "=Symbol",
+          "\"one=String", "two\"=String", "+=Symbol", "y=Identifier"}},
+        {"comments and directives",
+         "// note\n{$R+} { block }",
          {"// note=Comment", "{$R+}=Preprocessor", "{ block }=Comment"}},
     };
     for (const Case& c : cases) {
@@ -96,8 +103,8 @@ TEST(TemplatePageHighlight, EachPartInItsLanguageAcrossLines) {
         const char* text;
         const char* part;
     } cases[] = {
-        {"class", "HTML"}, {"STYLE", "HTML"},    {"color", "CSS"}, {"style", "HTML"},
-        {"var", "Pascal"}, {"PrintLn", "Pascal"}, {"%>", "HTML"},   {"function", "JS"},
+        {"class", "HTML"}, {"STYLE", "HTML"},     {"color", "CSS"},  {"style", "HTML"},
+        {"var", "Pascal"}, {"PrintLn", "Pascal"}, {"%>", "HTML"},    {"function", "JS"},
         {"'js'", "JS"},    {"SCRIPT", "HTML"},    {"after", "HTML"},
     };
     for (const Case& c : cases) {

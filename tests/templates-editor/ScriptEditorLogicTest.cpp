@@ -59,8 +59,8 @@ struct Editor {
     TFxnCliServiceScripter_DWS host;
     TFxnGeneratorInfo info;
     TFxnGeneratorInfo* infoVar = &info;
-    int locks = 0;      // held now
-    int maxLocks = 0;   // the deepest nesting seen
+    int locks = 0;     // held now
+    int maxLocks = 0;  // the deepest nesting seen
     QString userFolder;
     TFxnScriptEditorLogic logic;
     TFxnScriptPrintEvent::Handler printed;
@@ -72,8 +72,8 @@ struct Editor {
                                        [this] { --locks; }}) {
         host.RegisterAll();
         host.SetVariableAddress_GeneratorInfo(&infoVar);
-        printed = container::makeDelegate<const QString&>(
-            [this](const QString& s) { logic.Printed(s); });
+        printed =
+            container::makeDelegate<const QString&>([this](const QString& s) { logic.Printed(s); });
         host.OnPrint().Add(printed);
         logic.StartScriptMode();
     }
@@ -85,7 +85,8 @@ struct Editor {
 };
 
 const QString kWarned = QStringLiteral(
-    "type TA = class procedure P; virtual; abstract; end;\nvar a: TA;\nbegin\n  a := TA.Create;\nend.");
+    "type TA = class procedure P; virtual; abstract; end;\nvar a: TA;\nbegin\n  a := "
+    "TA.Create;\nend.");
 
 TEST(ScriptEditorLogic, BuildAndRunLines) {
     const QString done = QStringLiteral("[Info] Done.");
@@ -96,21 +97,39 @@ TEST(ScriptEditorLogic, BuildAndRunLines) {
         bool result;
         QStringList expected;  // "*" ends a line that is matched by its start
     } cases[] = {
-        {"build without messages", "begin end.", false, true,
+        {"build without messages",
+         "begin end.",
+         false,
+         true,
          {"[Info] Building...", "[Info] Build successful with 0 messages", done}},
-        {"build with one warning", kWarned, false, true,
-         {"[Info] Building...", "[Info] Build successful with 1 messages",
-          "[Warning] script(*", done}},
-        {"build that fails", "begin x := ; end.", false, false,
+        {"build with one warning",
+         kWarned,
+         false,
+         true,
+         {"[Info] Building...", "[Info] Build successful with 1 messages", "[Warning] script(*",
+          done}},
+        {"build that fails",
+         "begin x := ; end.",
+         false,
+         false,
          {"[Info] Building...", "[Error] 1 errors occurred while building script",
           "[Error] script(*", done}},
-        {"run printing two lines", "begin PrintLn('one'); PrintLn('two'); end.", true, true,
+        {"run printing two lines",
+         "begin PrintLn('one'); PrintLn('two'); end.",
+         true,
+         true,
          {"[Info] Building...", "[Info] Build successful with 0 messages", done,
           "[Info] Running...", "one", "", "two", "", done}},
-        {"run raising an error", "begin raise Exception.Create('boom'); end.", true, false,
+        {"run raising an error",
+         "begin raise Exception.Create('boom'); end.",
+         true,
+         false,
          {"[Info] Building...", "[Info] Build successful with 0 messages", done,
           "[Info] Running...", "[Error] *boom*", done}},
-        {"run that does not build", "begin x := ; end.", true, false,
+        {"run that does not build",
+         "begin x := ; end.",
+         true,
+         false,
          {"[Info] Building...", "[Error] 1 errors occurred while building script",
           "[Error] script(*", done, done}},
     };
@@ -134,8 +153,9 @@ TEST(ScriptEditorLogic, BuildAndRunLines) {
                 else
                     EXPECT_TRUE(got.startsWith(stem)) << got.toStdString();
                 // A message carries its tag once.
-                EXPECT_EQ(got.count(QLatin1String("[Error] ")) + got.count(QLatin1String("[Warning] ")),
-                          got.startsWith('[') ? 1 : 0);
+                EXPECT_EQ(
+                    got.count(QLatin1String("[Error] ")) + got.count(QLatin1String("[Warning] ")),
+                    got.startsWith('[') ? 1 : 0);
             } else {
                 EXPECT_EQ(got, want);
             }
@@ -189,8 +209,8 @@ TEST(ScriptEditorLogic, CheckInScriptMode) {
         {"Cancel stops", true, TFxnScriptAnswer::Cancel, true, TFxnScriptCheck::Stop, true},
         {"No goes on", true, TFxnScriptAnswer::No, true, TFxnScriptCheck::Go, true},
         {"Yes saves and goes on", true, TFxnScriptAnswer::Yes, true, TFxnScriptCheck::Go, true},
-        {"Yes whose save fails stops", true, TFxnScriptAnswer::Yes, false,
-         TFxnScriptCheck::Stop, true},
+        {"Yes whose save fails stops", true, TFxnScriptAnswer::Yes, false, TFxnScriptCheck::Stop,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,24 +244,24 @@ TEST(ScriptEditorLogic, CheckAndNamesInTemplateMode) {
     } cases[] = {
         {"Save with a good name", true, true, "script.pas.html", TFxnScriptAnswer::Cancel,
          TFxnScriptCheck::Go, ""},
-        {"Save with the extension first", true, true, "script.html.pas",
-         TFxnScriptAnswer::Cancel, TFxnScriptCheck::Stop, form},
+        {"Save with the extension first", true, true, "script.html.pas", TFxnScriptAnswer::Cancel,
+         TFxnScriptCheck::Stop, form},
         {"Save with an empty name", true, true, "   ", TFxnScriptAnswer::Cancel,
          TFxnScriptCheck::Stop, empty},
-        {"Save with another script's name", true, true, "other.pas.html",
-         TFxnScriptAnswer::Cancel, TFxnScriptCheck::Stop, used},
+        {"Save with another script's name", true, true, "other.pas.html", TFxnScriptAnswer::Cancel,
+         TFxnScriptCheck::Stop, used},
         {"a rename alone onto another script is refused", true, false, "other.pas.html",
          TFxnScriptAnswer::Cancel, TFxnScriptCheck::Stop, used},
         {"Save of nothing changed", true, false, "page.pas.html", TFxnScriptAnswer::Cancel,
          TFxnScriptCheck::Go, ""},
-        {"closing unchanged", false, false, "bad", TFxnScriptAnswer::Cancel,
-         TFxnScriptCheck::Go, ""},
+        {"closing unchanged", false, false, "bad", TFxnScriptAnswer::Cancel, TFxnScriptCheck::Go,
+         ""},
         {"closing changed, Cancel", false, true, "page.pas.html", TFxnScriptAnswer::Cancel,
          TFxnScriptCheck::Stop, ""},
         {"closing changed, No drops the changes", false, true, "bad", TFxnScriptAnswer::No,
          TFxnScriptCheck::Go, ""},
-        {"closing changed, Yes closes with OK", false, true, "page.pas.html",
-         TFxnScriptAnswer::Yes, TFxnScriptCheck::GoWithOk, ""},
+        {"closing changed, Yes closes with OK", false, true, "page.pas.html", TFxnScriptAnswer::Yes,
+         TFxnScriptCheck::GoWithOk, ""},
         {"closing changed, Yes with a bad name stays", false, true, "page.html",
          TFxnScriptAnswer::Yes, TFxnScriptCheck::Stop, form},
     };

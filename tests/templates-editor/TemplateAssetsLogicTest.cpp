@@ -168,18 +168,41 @@ TEST(TemplateAssetsLogic, Drops) {
         bool movesAny;
         QStringList folder;
     } cases[] = {
-        {"onto its own folder records nothing", {"/assets/css/site.css"}, "/assets/css/", {},
-         false, {"css/", "css/site.css=body{}", "js/", "js/app.js=go()", "logo.png=PNG"}},
-        {"onto a folder moves into it", {"/assets/logo.png"}, "/assets/js/", {}, true,
+        {"onto its own folder records nothing",
+         {"/assets/css/site.css"},
+         "/assets/css/",
+         {},
+         false,
+         {"css/", "css/site.css=body{}", "js/", "js/app.js=go()", "logo.png=PNG"}},
+        {"onto a folder moves into it",
+         {"/assets/logo.png"},
+         "/assets/js/",
+         {},
+         true,
          {"css/", "css/site.css=body{}", "js/", "js/app.js=go()", "js/logo.png=PNG"}},
-        {"onto a file moves into the file's folder", {"/assets/logo.png"},
-         "/assets/css/site.css", {}, true,
+        {"onto a file moves into the file's folder",
+         {"/assets/logo.png"},
+         "/assets/css/site.css",
+         {},
+         true,
          {"css/", "css/logo.png=PNG", "css/site.css=body{}", "js/", "js/app.js=go()"}},
-        {"onto the root", {"/assets/js/app.js"}, "/assets/", {}, true,
+        {"onto the root",
+         {"/assets/js/app.js"},
+         "/assets/",
+         {},
+         true,
          {"app.js=go()", "css/", "css/site.css=body{}", "js/", "logo.png=PNG"}},
-        {"a folder into another", {"/assets/css/"}, "/assets/js/", {}, true,
+        {"a folder into another",
+         {"/assets/css/"},
+         "/assets/js/",
+         {},
+         true,
          {"js/", "js/app.js=go()", "js/css/", "js/css/site.css=body{}", "logo.png=PNG"}},
-        {"a folder into itself is skipped", {"/assets/css/"}, "/assets/css/site.css", {}, false,
+        {"a folder into itself is skipped",
+         {"/assets/css/"},
+         "/assets/css/site.css",
+         {},
+         false,
          {"css/", "css/site.css=body{}", "js/", "js/app.js=go()", "logo.png=PNG"}},
     };
     for (const Case& c : cases) {
@@ -208,19 +231,19 @@ TEST(TemplateAssetsLogic, DropOntoATakenName) {
                                 f.node("/assets/css/")),
                   replace);
         EXPECT_EQ(f.prompts.asked, QStringList({TFxnTemplateAssetsLogic::kAskReplace}));
-        EXPECT_EQ(f.save(),
-                  replace ? QStringList({"css/", "css/app.js=go()", "css/logo.png=PNG",
-                                         "css/site.css=body{}", "js/"})
-                          : QStringList({"css/", "css/logo.png=OLD", "css/site.css=body{}",
-                                         "js/", "js/app.js=go()", "logo.png=PNG"}));
+        EXPECT_EQ(f.save(), replace
+                                ? QStringList({"css/", "css/app.js=go()", "css/logo.png=PNG",
+                                               "css/site.css=body{}", "js/"})
+                                : QStringList({"css/", "css/logo.png=OLD", "css/site.css=body{}",
+                                               "js/", "js/app.js=go()", "logo.png=PNG"}));
     }
 }
 
 TEST(TemplateAssetsLogic, DeleteOnceThroughAFolder) {
     Fixture f;
     EXPECT_FALSE(f.logic->Delete({f.logic->Root()}));
-    EXPECT_TRUE(f.logic->Delete({f.node("/assets/css/site.css"), f.node("/assets/css/"),
-                                 f.node("/assets/logo.png")}));
+    EXPECT_TRUE(f.logic->Delete(
+        {f.node("/assets/css/site.css"), f.node("/assets/css/"), f.node("/assets/logo.png")}));
     EXPECT_EQ(f.model.ActionList.size(), 2);
     EXPECT_EQ(f.save(), QStringList({"js/", "js/app.js=go()"}));
 }
@@ -275,8 +298,7 @@ TEST(TemplateAssetsLogic, FinishedEditsAreSaved) {
     Write(f.logic->WorkingCopy(fresh, temp, error), "hello");
     f.logic->FinishEdit(fresh);
     EXPECT_EQ(f.save(), QStringList({"New File=hello", "css/", "css/site.css=p{}", "js/",
-                                     "js/app.js=go()", "logo-1.png=NEWPNG+edit",
-                                     "logo.png=PNG"}));
+                                     "js/app.js=go()", "logo-1.png=NEWPNG+edit", "logo.png=PNG"}));
     EXPECT_TRUE(f.model.ActionList.isEmpty());
 }
 

@@ -101,7 +101,8 @@ TEST(TemplateDuplicateLogic, NameAndKind) {
         {"punctuation only is empty", "pdf", "!?.-", "pdf", emptyName, "", ""},
         {"blanks only are empty", "html", "   ", "", emptyName, "", ""},
         {"the name comes before the kind", "word", "", "", emptyName, "", ""},
-        {"underscore and digits kept, blanks trimmed", "html", "  a_1 b!  ", "", "", "a_1 b", "html"},
+        {"underscore and digits kept, blanks trimmed", "html", "  a_1 b!  ", "", "", "a_1 b",
+         "html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +124,8 @@ TEST(TextLayoutLogic, FieldTexts) {
     struct Case {
         QString text;
         int integer, size;
-    } cases[] = {{"12", 12, 12}, {" 7 ", 7, 7}, {"", 0, 10}, {"x", 0, 10}, {"1.5", 0, 10},
-                 {"-3", -3, -3}};
+    } cases[] = {{"12", 12, 12}, {" 7 ", 7, 7},  {"", 0, 10},
+                 {"x", 0, 10},   {"1.5", 0, 10}, {"-3", -3, -3}};
     for (const Case& c : cases) {
         EXPECT_EQ(TFxnTextLayoutLogic::IntegerOf(c.text), c.integer) << c.text.toStdString();
         EXPECT_EQ(TFxnTextLayoutLogic::SizeOf(c.text), c.size) << c.text.toStdString();
@@ -295,12 +296,18 @@ TEST(TemplateFileNames, Valid) {
     struct Case {
         QString name;
         bool valid;
-    } cases[] = {{"a.css", true},  {"", false},        {".", false},
-                 {"..", false},    {"...", true},      {"a/b", false},
-                 {QString("a") + QChar(0) + "b", false}, {QString(255, 'x'), true},
+    } cases[] = {{"a.css", true},
+                 {"", false},
+                 {".", false},
+                 {"..", false},
+                 {"...", true},
+                 {"a/b", false},
+                 {QString("a") + QChar(0) + "b", false},
+                 {QString(255, 'x'), true},
                  {QString(256, 'x'), false},
                  // 128 two-byte letters are 256 bytes.
-                 {QString(128, QChar(0xE9)), false}, {QString(127, QChar(0xE9)), true}};
+                 {QString(128, QChar(0xE9)), false},
+                 {QString(127, QChar(0xE9)), true}};
     for (const Case& c : cases) EXPECT_EQ(FxnIsValidFileName(c.name), c.valid) << c.name.size();
 }
 

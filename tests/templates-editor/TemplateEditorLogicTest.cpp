@@ -57,9 +57,8 @@ TEST(TemplateEditorLogic, SelectorListsEditedKindsSortedWithTheStandardSuffix) {
         descriptions << e.Description;
         values << e.Value;
     }
-    EXPECT_EQ(descriptions,
-              QStringList({"Default (Standard)", "Mine", "Pdf Book (Standard)",
-                           "Word Book (Standard)"}));
+    EXPECT_EQ(descriptions, QStringList({"Default (Standard)", "Mine", "Pdf Book (Standard)",
+                                         "Word Book (Standard)"}));
     EXPECT_EQ(values.first(), "[html] Default (Standard)");
     // Each entry leads back to its template, the suffix removed.
     for (const QString& v : values) {
@@ -67,7 +66,8 @@ TEST(TemplateEditorLogic, SelectorListsEditedKindsSortedWithTheStandardSuffix) {
         EXPECT_FALSE(t.name.isEmpty()) << v.toStdString();
         EXPECT_TRUE(v.contains(t.name));
     }
-    EXPECT_TRUE(TFxnTemplateEditorLogic::ResolveEntry(f.catalogue, "[HTML] mine").standard == false);
+    EXPECT_TRUE(TFxnTemplateEditorLogic::ResolveEntry(f.catalogue, "[HTML] mine").standard ==
+                false);
     EXPECT_TRUE(TFxnTemplateEditorLogic::ResolveEntry(f.catalogue, "no kind").name.isEmpty());
 }
 
@@ -88,8 +88,8 @@ TEST(TemplateEditorLogic, UnsavedChangesQuestion) {
         {"Cancel", false, true, TFxnTemplateAnswer::Cancel, true, false, true, true},
         {"No", false, true, TFxnTemplateAnswer::No, true, true, true, true},
         {"Yes saves", false, true, TFxnTemplateAnswer::Yes, true, true, true, false},
-        {"Yes whose save fails keeps the edits", false, true, TFxnTemplateAnswer::Yes, false,
-         false, true, true},
+        {"Yes whose save fails keeps the edits", false, true, TFxnTemplateAnswer::Yes, false, false,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +176,8 @@ TEST(TemplateEditorLogic, CopyWritesNameCategoryAndExtension) {
     bare.kind = "html";
     bare.folder = f.roots.system + "html/bare/";
     f.logic.CopyTemplate(bare, "Bare copy", "html");
-    EXPECT_EQ(f.prompts.errors.value(0), TFxnTemplateEditorLogic::MessageText(TFxnTemplateEditorLogic::D3));
+    EXPECT_EQ(f.prompts.errors.value(0),
+              TFxnTemplateEditorLogic::MessageText(TFxnTemplateEditorLogic::D3));
 }
 
 TEST(TemplateEditorLogic, RenameAndDelete) {
@@ -313,7 +314,8 @@ TEST(TemplateEditorLogic, WordLinksHeadersAndFootersPdfDoesNot) {
         EXPECT_EQ(f.logic.SetSpecific(c.headers, c.firstPage, true), c.linked);
         EXPECT_TRUE(flag(c.headers));
         EXPECT_EQ(flag(!c.headers), c.linked);
-        EXPECT_EQ(f.prompts.warnings, c.warning.isEmpty() ? QStringList() : QStringList({c.warning}));
+        EXPECT_EQ(f.prompts.warnings,
+                  c.warning.isEmpty() ? QStringList() : QStringList({c.warning}));
         // Turning it off again follows the same way.
         f.prompts.warnings.clear();
         f.logic.SetSpecific(c.headers, c.firstPage, false);

@@ -410,8 +410,9 @@ TEST(EditControl, TheMarksShownAreThoseAWholeRepaintDraws) {
     checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
     QStringList paragraphs;
     for (int i = 0; i < 12; ++i)
-        paragraphs << QStringLiteral("some wrongg words and speling errors in a paragraph long "
-                                     "enough to wrap onto a second line here mistakke");
+        paragraphs << QStringLiteral(
+            "some wrongg words and speling errors in a paragraph long "
+            "enough to wrap onto a second line here mistakke");
     Edited e(paragraphs);
     e.style.TextStyles.push_back(e.style.TextStyles[0]);
     e.style.TextStyles.back().Style.Include(fsBold);

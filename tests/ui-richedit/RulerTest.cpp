@@ -61,7 +61,7 @@ TEST(RulerLogic, APointFindsTheMarkerAndItsHint) {
         int index;
         const char* hint;
     } cases[] = {
-        {90, 5, P::FirstIndent, -1, "First Indent"},      // 20 + 40 + 30
+        {90, 5, P::FirstIndent, -1, "First Indent"},       // 20 + 40 + 30
         {60, 15, P::HangingIndent, -1, "Hanging Indent"},  // 20 + 40, lower half
         {61, 22, P::LeftIndent, -1, "Left Indent"},        // the box under it
         {570, 16, P::RightIndent, -1, "Right Indent"},     // 20 + 600 - 50

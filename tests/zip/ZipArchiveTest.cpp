@@ -84,8 +84,8 @@ TEST_F(ZipArchiveTest, EntryCountAndInflatedBytesAreCapped) {
 TEST_F(ZipArchiveTest, OneEntryStopsInflatingAtTheEntryCap) {
     // A small package whose one entry inflates far past what a reader accepts of a part: the
     // read stops at the entry cap, not at the package's total.
-    ASSERT_TRUE(MakeTestZip(package, {{"small", QByteArray(1000, 'x')},
-                                      {"big", QByteArray(8 << 20, '\0')}}));
+    ASSERT_TRUE(MakeTestZip(
+        package, {{"small", QByteArray(1000, 'x')}, {"big", QByteArray(8 << 20, '\0')}}));
     struct Case {
         int entry;
         std::int64_t entryCap;
@@ -108,7 +108,8 @@ TEST_F(ZipArchiveTest, OneEntryStopsInflatingAtTheEntryCap) {
         capped.Read(1);
         ADD_FAILURE() << "no error";
     } catch (const fz::ZipError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("\"big\" inflates past 1048576 bytes"));
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("\"big\" inflates past 1048576 bytes"));
     }
     // The other entries stay readable.
     EXPECT_EQ(capped.Read(0).size(), 1000);

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)parts;
     } catch (const fxn::svr::EDADriverException&) {
     }
-    const auto back = fxn::svr::ParseConnectionString(
-        QStringLiteral("UniDAC?Database=") + fxn::svr::QuoteConnectionStringValue(text) +
-        QStringLiteral(";"));
+    const auto back = fxn::svr::ParseConnectionString(QStringLiteral("UniDAC?Database=") +
+                                                      fxn::svr::QuoteConnectionStringValue(text) +
+                                                      QStringLiteral(";"));
     if (back.Database != text) std::abort();
     return 0;
 }

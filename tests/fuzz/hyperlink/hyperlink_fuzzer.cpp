@@ -10,7 +10,8 @@
 #include "platform/container/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (fxn::TFxnUriClass cls = fxn::TFxnUri::GetClassForUrl(text)) {
         auto uri = cls->create();
         if (uri->Parse(text)) {

@@ -42,9 +42,9 @@ QString zbar(const QImage& anImage) {
     const QString file = dir.filePath(QStringLiteral("symbol.png"));
     if (!anImage.save(file, "PNG")) return QStringLiteral("(not saved)");
     QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                        QStringLiteral("-Supca.enable"), QStringLiteral("-Supce.enable"),
-                                        file});
+    p.start(QStringLiteral("zbarimg"),
+            {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Supca.enable"),
+             QStringLiteral("-Supce.enable"), file});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -131,9 +131,22 @@ TEST(Barcode, Code11AndMsiFollowTheirModulePatterns) {
         const char* Pattern;
     };
     const Case cases[] = {
-        {Symbology::Code11, "1", 2, "1011001" "0" "1101011" "0" "1011001"},
-        {Symbology::Code11, "1", 3, "101110001" "0" "111010111" "0" "101110001"},
-        {Symbology::MSI, "1", 2, "110" "100100100110" "1001"},
+        {Symbology::Code11, "1", 2,
+         "1011001"
+         "0"
+         "1101011"
+         "0"
+         "1011001"},
+        {Symbology::Code11, "1", 3,
+         "101110001"
+         "0"
+         "111010111"
+         "0"
+         "101110001"},
+        {Symbology::MSI, "1", 2,
+         "110"
+         "100100100110"
+         "1001"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -9,19 +9,31 @@ namespace {
 
 std::vector<std::string>* g_destroyed = nullptr;
 
-struct IA { virtual ~IA() = default; virtual int value() const = 0; };
-struct IB { virtual ~IB() = default; virtual IA* partner() const = 0; };
-struct INew { virtual ~INew() = default; };
+struct IA {
+    virtual ~IA() = default;
+    virtual int value() const = 0;
+};
+struct IB {
+    virtual ~IB() = default;
+    virtual IA* partner() const = 0;
+};
+struct INew {
+    virtual ~INew() = default;
+};
 
 struct TA : IA {
     IB* b = nullptr;
-    ~TA() override { if (g_destroyed) g_destroyed->push_back("TA"); }
+    ~TA() override {
+        if (g_destroyed) g_destroyed->push_back("TA");
+    }
     int value() const override { return 42; }
     void inject(Container& c) { b = &c.resolve<IB>(); }
 };
 struct TB : IB {
     IA* a = nullptr;
-    ~TB() override { if (g_destroyed) g_destroyed->push_back("TB"); }
+    ~TB() override {
+        if (g_destroyed) g_destroyed->push_back("TB");
+    }
     IA* partner() const override { return a; }
     void inject(Container& c) { a = &c.resolve<IA>(); }
 };
@@ -69,18 +81,31 @@ TEST(Container, TearDownDestroysNewestFirst) {
 }
 
 namespace {
-struct IStore { virtual ~IStore() = default; virtual void save() = 0; };
-struct IModel { virtual ~IModel() = default; };
+struct IStore {
+    virtual ~IStore() = default;
+    virtual void save() = 0;
+};
+struct IModel {
+    virtual ~IModel() = default;
+};
 struct TStore : IStore {
     bool alive = true;
-    ~TStore() override { alive = false; if (g_destroyed) g_destroyed->push_back("TStore"); }
-    void save() override { if (g_destroyed) g_destroyed->push_back(alive ? "saved" : "saved-dead"); }
+    ~TStore() override {
+        alive = false;
+        if (g_destroyed) g_destroyed->push_back("TStore");
+    }
+    void save() override {
+        if (g_destroyed) g_destroyed->push_back(alive ? "saved" : "saved-dead");
+    }
 };
 struct TModel : IModel {
     IStore* store = nullptr;
     void inject(Container& c) { store = &c.resolve<IStore>(); }
     // Saves in its destructor: the store it was given must still exist.
-    ~TModel() override { store->save(); if (g_destroyed) g_destroyed->push_back("TModel"); }
+    ~TModel() override {
+        store->save();
+        if (g_destroyed) g_destroyed->push_back("TModel");
+    }
 };
 }  // namespace
 

@@ -25,7 +25,7 @@ void writeOld(const QString& path) {
 
 struct WriteShape {
     const char* name;
-    int pieces;      // writes of `pieceBytes` each
+    int pieces;  // writes of `pieceBytes` each
     int pieceBytes;
 };
 
