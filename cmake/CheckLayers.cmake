@@ -50,9 +50,9 @@ foreach(folder ${ranked_dirs})
       if(target_rank GREATER own_rank)
         string(APPEND faults "${file} includes ${target}: ${folder} lies below that layer\n")
       endif()
-      if(target STREQUAL "shell/w_Cli_Main.h" AND NOT folder STREQUAL "app"
-         AND NOT file STREQUAL "shell/w_Cli_Main.cpp")
-        string(APPEND faults "${file} includes ${target}: only app/ and shell/w_Cli_Main.cpp "
+      if(target STREQUAL "shell/main/w_Cli_Main.h" AND NOT folder STREQUAL "app"
+         AND NOT file STREQUAL "shell/main/w_Cli_Main.cpp")
+        string(APPEND faults "${file} includes ${target}: only app/ and shell/main/w_Cli_Main.cpp "
                              "do; reach the window through IFxnCliMainWindow\n")
       endif()
     endforeach()

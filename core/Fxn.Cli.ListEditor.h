@@ -1,6 +1,6 @@
 // The list editor's behaviour without its widgets: the items being edited, the selected one, and
 // the five commands (add, rename, delete, move up, move down) with their enabling and the names
-// they give. TwinListEditor (shell/w_Cli_ListEditor) binds it to a list box and a toolbar.
+// they give. TwinListEditor (shell/main/w_Cli_ListEditor) binds it to a list box and a toolbar.
 #pragma once
 
 #include <QStringList>

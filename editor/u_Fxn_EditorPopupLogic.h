@@ -1,6 +1,6 @@
 // The rules of the pop-up content editor ("Content Editor"): one rich-text document in the
 // native format, taken from a file or from a memory stream, edited outside the topic editor and
-// written back only when the author confirms. The window (shell/w_Cli_EditorPopup) binds an
+// written back only when the author confirms. The window (shell/editor/w_Cli_EditorPopup) binds an
 // editing control to the editor this logic holds.
 //
 // Choices made here:

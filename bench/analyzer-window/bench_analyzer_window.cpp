@@ -35,10 +35,10 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/ui/OrgChart.h"
-#include "shell/m_Cli_General.h"
-#include "shell/u_Cli_TreePanels.h"
-#include "shell/w_Cli_Analyzer.h"
-#include "shell/w_Cli_Main.h"
+#include "shell/main/m_Cli_General.h"
+#include "shell/tree/u_Cli_TreePanels.h"
+#include "shell/analyzer/w_Cli_Analyzer.h"
+#include "shell/main/w_Cli_Main.h"
 
 using namespace fxn;
 

@@ -38,7 +38,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/ui/TreeList.h"
-#include "shell/w_Cli_Generator.h"
+#include "shell/generation/w_Cli_Generator.h"
 #include "templates/u_Cli_Templates.h"
 
 using namespace fxn;

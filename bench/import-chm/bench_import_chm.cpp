@@ -19,7 +19,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "import/u_Cli_ImporterChm.h"
-#include "shell/w_Cli_Import.h"
+#include "shell/analyzer/w_Cli_Import.h"
 
 using namespace fxn;
 

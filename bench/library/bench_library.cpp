@@ -23,10 +23,10 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/ui/TreeList.h"
 #include "core/Fxn.Cli.Services.HintManager.h"
-#include "shell/fr_Cli_Library.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/u_Cli_LibraryPreview.h"
-#include "shell/w_Cli_Hint.h"
+#include "shell/library/fr_Cli_Library.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/library/u_Cli_LibraryPreview.h"
+#include "shell/library/w_Cli_Hint.h"
 #include "bench/PaintWatch.h"
 
 using namespace fxn;

@@ -22,7 +22,7 @@
 #include "platform/codeedit/CodeEditor.h"
 #include "platform/codeedit/CodeSearch.h"
 #include "platform/syntax/Syntax.h"
-#include "shell/w_Cli_ScriptEditor.h"
+#include "shell/templates/w_Cli_ScriptEditor.h"
 
 using namespace fxn;
 

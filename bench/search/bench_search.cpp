@@ -18,8 +18,8 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
-#include "shell/u_Cli_FindProject.h"
-#include "shell/u_Cli_FindResults.h"
+#include "shell/find/u_Cli_FindProject.h"
+#include "shell/find/u_Cli_FindResults.h"
 #include "bench/PaintWatch.h"
 
 using namespace fxn;

@@ -14,8 +14,8 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/m_Cli_TreeCommands.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
 #include "bench/PaintWatch.h"
 
 using namespace fxn;

@@ -20,7 +20,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
-#include "shell/m_Cli_General.h"
+#include "shell/main/m_Cli_General.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -47,11 +47,11 @@
 #include "richtext/RVFStream.h"
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/u_Cli_AnalyzerDelegates.h"
-#include "shell/w_Cli_Analyzer.h"
-#include "shell/w_Cli_Analyzer_Merge.h"
-#include "shell/w_Cli_AnalyzerPreview.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/analyzer/u_Cli_AnalyzerDelegates.h"
+#include "shell/analyzer/w_Cli_Analyzer.h"
+#include "shell/analyzer/w_Cli_Analyzer_Merge.h"
+#include "shell/analyzer/w_Cli_AnalyzerPreview.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shell/u_Cli_BuildTagsLogic.h"
+#include "shell/tree/u_Cli_BuildTagsLogic.h"
 
 using namespace fxn;
 

@@ -4,7 +4,7 @@
 
 #include "core/Fxn.Cli.Forms.h"
 #include "platform/container/Exception.h"
-#include "shell/u_Cli_ColorIcons.h"
+#include "shell/main/u_Cli_ColorIcons.h"
 
 using namespace fxn;
 

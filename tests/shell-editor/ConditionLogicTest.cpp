@@ -2,7 +2,7 @@
 // checked tags in list order, a marker's condition read back, and the refusal of an empty IF.
 #include <gtest/gtest.h>
 
-#include "shell/u_Cli_ConditionLogic.h"
+#include "shell/tree/u_Cli_ConditionLogic.h"
 
 using namespace fxn;
 

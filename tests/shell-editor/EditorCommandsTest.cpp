@@ -10,9 +10,9 @@
 #include "editor/u_Fxn_RVItems.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/u_Cli_EditorCommands.h"
-#include "shell/w_Cli_Condition.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/editor/u_Cli_EditorCommands.h"
+#include "shell/tree/w_Cli_Condition.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -16,10 +16,10 @@
 #include "richtext/RVItem.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/u_Cli_TopicEditorDrops.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/editor/u_Cli_TopicEditorDrops.h"
 
 using namespace fxn;
 using namespace shelltest;

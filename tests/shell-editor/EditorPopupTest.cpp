@@ -26,11 +26,11 @@
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/m_Cli_LibraryCommands.h"
-#include "shell/w_Cli_AutoCompletion.h"
-#include "shell/w_Cli_EditorPopup.h"
-#include "shell/w_Cli_LibraryItem.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/library/m_Cli_LibraryCommands.h"
+#include "shell/editor/w_Cli_AutoCompletion.h"
+#include "shell/editor/w_Cli_EditorPopup.h"
+#include "shell/library/w_Cli_LibraryItem.h"
 
 using namespace fxn;
 using namespace shelltest;

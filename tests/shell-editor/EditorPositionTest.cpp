@@ -9,9 +9,9 @@
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
 #include "platform/ui/TreeList.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/m_Cli_TreeCommands.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -18,7 +18,7 @@
 #include "richtext/view/RVLayout.h"
 #include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
 
 using namespace fxn;
 using namespace shelltest;

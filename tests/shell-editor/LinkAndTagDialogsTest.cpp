@@ -18,10 +18,10 @@
 #include "editor/u_Fxn_EditorHelper.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/w_Cli_Condition.h"
-#include "shell/w_Cli_Hyperlink.h"
-#include "shell/w_Cli_ManageBuildTags.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/tree/w_Cli_Condition.h"
+#include "shell/editor/w_Cli_Hyperlink.h"
+#include "shell/tree/w_Cli_ManageBuildTags.h"
 
 using namespace fxn;
 using namespace shelltest;

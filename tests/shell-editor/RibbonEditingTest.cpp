@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QLocale>
 
-#include "shell/u_Cli_RibbonEditing.h"
+#include "shell/editor/u_Cli_RibbonEditing.h"
 
 using namespace fxn;
 

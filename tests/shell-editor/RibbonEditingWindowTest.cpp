@@ -20,11 +20,11 @@
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/u_Cli_RibbonEditing.h"
-#include "shell/u_Cli_RibbonLayout.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/editor/u_Cli_RibbonEditing.h"
+#include "shell/main/u_Cli_RibbonLayout.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -7,7 +7,7 @@
 #include "platform/ui/FontComboBox.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
 
 using namespace fxn;
 using namespace shelltest;

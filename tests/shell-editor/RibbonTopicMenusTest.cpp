@@ -12,9 +12,9 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/TreeList.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/u_Cli_RibbonTopicMenus.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/tree/u_Cli_RibbonTopicMenus.h"
 
 using namespace fxn;
 using namespace shelltest;

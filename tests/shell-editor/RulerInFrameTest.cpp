@@ -8,7 +8,7 @@
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/RVRuler.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
 
 using namespace fxn;
 using namespace shelltest;

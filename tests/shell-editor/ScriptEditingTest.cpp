@@ -6,7 +6,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
 #include "templates-api/ApiFixture.h"
 
 using namespace fxn;

@@ -8,8 +8,8 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/u_Cli_TopicLock.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/editor/u_Cli_TopicLock.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -7,8 +7,8 @@
 #include "../shell-main/MainFixture.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
-#include "shell/fr_Cli_ProjectOptions.h"
-#include "shell/w_Cli_DateTimeFormat.h"
+#include "shell/options/fr_Cli_ProjectOptions.h"
+#include "shell/editor/w_Cli_DateTimeFormat.h"
 
 using namespace fxn;
 

@@ -17,8 +17,8 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/u_Cli_FindResults.h"
-#include "shell/w_Cli_FindAndReplace.h"
+#include "shell/find/u_Cli_FindResults.h"
+#include "shell/find/w_Cli_FindAndReplace.h"
 
 using namespace fxn;
 

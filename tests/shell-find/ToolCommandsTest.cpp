@@ -14,9 +14,9 @@
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/SpellingOptions.h"
-#include "shell/m_Cli_ToolCommands.h"
-#include "shell/w_Cli_Debug.h"
-#include "shell/w_Cli_InstallDictionaries.h"
+#include "shell/options/m_Cli_ToolCommands.h"
+#include "shell/main/w_Cli_Debug.h"
+#include "shell/options/w_Cli_InstallDictionaries.h"
 
 using namespace fxn;
 

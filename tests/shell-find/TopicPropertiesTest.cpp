@@ -6,7 +6,7 @@
 #include "data/client/Fxn.Data.TopicsProperties.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PropertyGrid.h"
-#include "shell/fr_Cli_TopicProperties.h"
+#include "shell/tree/fr_Cli_TopicProperties.h"
 
 using namespace fxn;
 using L = TFxnTopicPropertiesLogic;

@@ -17,8 +17,8 @@
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
-#include "shell/m_Cli_General.h"
-#include "shell/w_Cli_Main.h"
+#include "shell/main/m_Cli_General.h"
+#include "shell/main/w_Cli_Main.h"
 
 using namespace fxn;
 

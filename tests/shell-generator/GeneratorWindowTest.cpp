@@ -38,10 +38,10 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/m_Cli_GenerationCommands.h"
-#include "shell/w_Cli_EditTemplate.h"
-#include "shell/w_Cli_Generator.h"
-#include "shell/w_Cli_ManageBuildTags.h"
+#include "shell/generation/m_Cli_GenerationCommands.h"
+#include "shell/templates/w_Cli_EditTemplate.h"
+#include "shell/generation/w_Cli_Generator.h"
+#include "shell/tree/w_Cli_ManageBuildTags.h"
 #include "templates/u_Cli_Templates.h"
 
 QT_BEGIN_NAMESPACE

@@ -19,8 +19,8 @@
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "generators/u_Cli_HttpServerLogic.h"
 #include "platform/container/Container.h"
-#include "shell/w_Cli_Generator.h"
-#include "shell/w_Cli_HttpServer.h"
+#include "shell/generation/w_Cli_Generator.h"
+#include "shell/generation/w_Cli_HttpServer.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "shell/u_Cli_RibbonMenus.h"
+#include "shell/main/u_Cli_RibbonMenus.h"
 
 using namespace fxn;
 

@@ -10,8 +10,8 @@
 #include "data/client/Fxn.Data.Status.h"
 #include "platform/container/Exception.h"
 #include "platform/ui/GridView.h"
-#include "shell/u_Cli_StatusListLogic.h"
-#include "shell/w_Cli_Status.h"
+#include "shell/tree/u_Cli_StatusListLogic.h"
+#include "shell/tree/w_Cli_Status.h"
 
 using namespace fxn;
 

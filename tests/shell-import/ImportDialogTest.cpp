@@ -19,12 +19,12 @@
 #include "../shell-main/MainFixture.h"
 #include "Windows.h"
 #include "data/client/Fxn.Data.Keywords.h"
-#include "shell/Fxn.Cli.Forms.WaitStatus.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/m_Cli_TreeCommands.h"
+#include "shell/main/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
 #include "platform/ui/TreeList.h"
-#include "shell/w_Cli_Import.h"
-#include "shell/w_Cli_NewProject.h"
+#include "shell/analyzer/w_Cli_Import.h"
+#include "shell/main/w_Cli_NewProject.h"
 
 using namespace fxn;
 using namespace shelltest;

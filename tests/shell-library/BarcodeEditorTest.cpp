@@ -6,8 +6,8 @@
 
 #include "LibraryFixture.h"
 #include "platform/ui/PropertyGrid.h"
-#include "shell/u_Cli_BarcodeSettings.h"
-#include "shell/w_Cli_EditorBarcode.h"
+#include "shell/editor/u_Cli_BarcodeSettings.h"
+#include "shell/editor/w_Cli_EditorBarcode.h"
 
 namespace librarytest {
 namespace {

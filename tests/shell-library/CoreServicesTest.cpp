@@ -12,7 +12,7 @@
 #include "core/Fxn.Cli.Services.Debug.h"
 #include "core/Fxn.Cli.Services.HintManager.h"
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "shell/w_Cli_Hint.h"
+#include "shell/library/w_Cli_Hint.h"
 
 namespace librarytest {
 namespace {

@@ -16,9 +16,9 @@
 #include "editor/u_Fxn_RVItems.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVTable.h"
-#include "shell/u_Cli_FindAndReplace.h"
-#include "shell/u_Cli_ImageMapEditor.h"
-#include "shell/w_Cli_ImageMap.h"
+#include "shell/find/u_Cli_FindAndReplace.h"
+#include "shell/editor/u_Cli_ImageMapEditor.h"
+#include "shell/editor/w_Cli_ImageMap.h"
 #include "platform/ui/PropertyGrid.h"
 
 namespace librarytest {

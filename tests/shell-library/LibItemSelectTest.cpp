@@ -5,7 +5,7 @@
 
 #include "LibraryFixture.h"
 #include "platform/ui/GridView.h"
-#include "shell/Fxn.Cli.Forms.LibItems.Select.h"
+#include "shell/library/Fxn.Cli.Forms.LibItems.Select.h"
 
 namespace librarytest {
 namespace {

@@ -11,11 +11,11 @@
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItem.h"
-#include "shell/w_Cli_LibraryItem.h"
+#include "shell/library/w_Cli_LibraryItem.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/fr_Cli_Base.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/w_Cli_LibraryImport.h"
+#include "shell/main/fr_Cli_Base.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/library/w_Cli_LibraryImport.h"
 
 namespace librarytest {
 namespace {

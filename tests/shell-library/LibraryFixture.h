@@ -13,9 +13,9 @@
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "shell-main/MainFixture.h"
-#include "shell/fr_Cli_Library.h"
-#include "shell/m_Cli_LibraryCommands.h"
-#include "shell/w_Cli_LibraryItem.h"
+#include "shell/library/fr_Cli_Library.h"
+#include "shell/library/m_Cli_LibraryCommands.h"
+#include "shell/library/w_Cli_LibraryItem.h"
 
 namespace librarytest {
 

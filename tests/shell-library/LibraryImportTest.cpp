@@ -11,8 +11,8 @@
 #include <QUrl>
 
 #include "LibraryFixture.h"
-#include "shell/u_Cli_LibraryImport.h"
-#include "shell/w_Cli_LibraryImport.h"
+#include "shell/library/u_Cli_LibraryImport.h"
+#include "shell/library/w_Cli_LibraryImport.h"
 
 namespace librarytest {
 namespace {

@@ -14,7 +14,7 @@
 #include "richtext/RVFStream.h"
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/u_Cli_LibraryItem.h"
+#include "shell/library/u_Cli_LibraryItem.h"
 
 namespace librarytest {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "LibraryFixture.h"
 #include "data/client/Fxn.Data.Connection.h"
-#include "shell/u_Cli_ImageLists.h"
+#include "shell/main/u_Cli_ImageLists.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 namespace librarytest {

@@ -10,8 +10,8 @@
 
 #include "LibraryFixture.h"
 #include "platform/graphics/Picture.h"
-#include "shell/u_Cli_LibraryPreview.h"
-#include "shell/w_Cli_Hint.h"
+#include "shell/library/u_Cli_LibraryPreview.h"
+#include "shell/library/w_Cli_Hint.h"
 
 namespace librarytest {
 namespace {

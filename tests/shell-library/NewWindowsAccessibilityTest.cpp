@@ -10,10 +10,10 @@
 
 #include "LibraryFixture.h"
 #include "platform/barcode/Barcode.h"
-#include "shell/Fxn.Cli.Forms.LibItems.Select.h"
-#include "shell/w_Cli_EditorBarcode.h"
-#include "shell/w_Cli_ImageMap.h"
-#include "shell/w_Cli_LibraryItem.h"
+#include "shell/library/Fxn.Cli.Forms.LibItems.Select.h"
+#include "shell/editor/w_Cli_EditorBarcode.h"
+#include "shell/editor/w_Cli_ImageMap.h"
+#include "shell/library/w_Cli_LibraryItem.h"
 
 namespace librarytest {
 namespace {

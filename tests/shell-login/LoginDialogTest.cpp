@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "data/client/Fxn.Data.LoginPrompt.h"
-#include "shell/w_Cli_Login.h"
+#include "shell/main/w_Cli_Login.h"
 
 using namespace fxn;
 

@@ -26,9 +26,9 @@
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
-#include "shell/fr_Cli_ProjectOptions.h"
-#include "shell/fr_Cli_TopicEditor.h"
-#include "shell/fr_Cli_Welcome.h"
+#include "shell/options/fr_Cli_ProjectOptions.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
+#include "shell/main/fr_Cli_Welcome.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -23,9 +23,9 @@
 #include "platform/container/Container.h"
 #include "platform/settings/RegistryStore.h"
 #include "platform/ui/Actions.h"
-#include "shell/m_Cli_General.h"
-#include "shell/u_Cli_TreePanels.h"
-#include "shell/w_Cli_Main.h"
+#include "shell/main/m_Cli_General.h"
+#include "shell/tree/u_Cli_TreePanels.h"
+#include "shell/main/w_Cli_Main.h"
 #include "WindowFocus.h"
 
 QT_BEGIN_NAMESPACE

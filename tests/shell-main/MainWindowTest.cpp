@@ -27,11 +27,11 @@
 #include "platform/container/Container.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
-#include "shell/Fxn.Cli.Forms.WaitStatus.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/fr_Cli_Welcome.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/w_Cli_NewProject.h"
+#include "shell/main/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/main/fr_Cli_Welcome.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/main/w_Cli_NewProject.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -25,10 +25,10 @@
 #include "platform/container/Container.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
-#include "shell/Fxn.Cli.Forms.WaitStatus.h"
-#include "shell/fr_Cli_Base.h"
-#include "shell/fr_Cli_Welcome.h"
-#include "shell/u_Cli_ImageLists.h"
+#include "shell/main/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/main/fr_Cli_Base.h"
+#include "shell/main/fr_Cli_Welcome.h"
+#include "shell/main/u_Cli_ImageLists.h"
 
 using namespace fxn;
 using namespace shelltest;

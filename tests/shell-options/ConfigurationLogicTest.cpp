@@ -9,7 +9,7 @@
 #include "core/Fxn.Cli.Types.h"
 #include "core/base/Fxn.Services.Settings.h"
 #include "core/base/u_Fxn_Utils.h"
-#include "shell/u_Cli_ConfigurationLogic.h"
+#include "shell/options/u_Cli_ConfigurationLogic.h"
 
 using namespace fxn;
 using L = TFxnConfigurationLogic;

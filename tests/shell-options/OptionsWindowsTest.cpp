@@ -21,9 +21,9 @@
 #include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
 #include "core/Fxn.Cli.Types.h"
 #include "platform/ui/PropertyGrid.h"
-#include "shell/Fxn.Cli.Forms.Options.ShortcutPopup.h"
-#include "shell/w_Cli_Configuration.h"
-#include "shell/w_Cli_SyntaxHighlighterEdit.h"
+#include "shell/options/Fxn.Cli.Forms.Options.ShortcutPopup.h"
+#include "shell/options/w_Cli_Configuration.h"
+#include "shell/templates/w_Cli_SyntaxHighlighterEdit.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -22,8 +22,8 @@
 #include "../shell-main/MainFixture.h"
 #include "data/client/Fxn.Data.LoginPrompt.h"
 #include "platform/ui/Ribbon.h"
-#include "shell/w_Cli_Login.h"
-#include "shell/w_Cli_ServerConnection.h"
+#include "shell/main/w_Cli_Login.h"
+#include "shell/main/w_Cli_ServerConnection.h"
 
 using namespace fxn;
 using namespace shelltest;

@@ -16,8 +16,8 @@
 #include <QToolButton>
 
 #include "platform/codeedit/CodeEditor.h"
-#include "shell/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
-#include "shell/w_Cli_ScriptEditor.h"
+#include "shell/templates/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
+#include "shell/templates/w_Cli_ScriptEditor.h"
 
 using namespace fxn;
 

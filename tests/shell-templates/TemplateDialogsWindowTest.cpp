@@ -23,10 +23,10 @@
 
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "richtext/RVData.h"
-#include "shell/w_Cli_EditExternalFile.h"
-#include "shell/w_Cli_ReportTemplateTextLayout.h"
-#include "shell/w_Cli_TemplateDuplicate.h"
-#include "shell/w_Cli_TemplateHtmlTag.h"
+#include "shell/library/w_Cli_EditExternalFile.h"
+#include "shell/templates/w_Cli_ReportTemplateTextLayout.h"
+#include "shell/templates/w_Cli_TemplateDuplicate.h"
+#include "shell/templates/w_Cli_TemplateHtmlTag.h"
 
 using namespace fxn;
 

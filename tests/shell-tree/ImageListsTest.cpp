@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "core/Fxn.Cli.RecentDocuments.h"
-#include "shell/u_Cli_ImageLists.h"
+#include "shell/main/u_Cli_ImageLists.h"
 
 using namespace fxn;
 using namespace fxn::shell;

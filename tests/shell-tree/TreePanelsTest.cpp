@@ -29,13 +29,13 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "data/client/Fxn.Data.UI.h"
-#include "shell/fr_Cli_Keywords.h"
-#include "shell/fr_Cli_Toc.h"
-#include "shell/m_Cli_TreeCommands.h"
-#include "shell/u_Cli_ImageLists.h"
-#include "shell/u_Cli_Panels.h"
-#include "shell/u_Cli_TreePanels.h"
-#include "shell/w_Cli_KeywordAssociation.h"
+#include "shell/tree/fr_Cli_Keywords.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/main/u_Cli_ImageLists.h"
+#include "shell/main/u_Cli_Panels.h"
+#include "shell/tree/u_Cli_TreePanels.h"
+#include "shell/tree/w_Cli_KeywordAssociation.h"
 
 using namespace fxn;
 

@@ -14,7 +14,7 @@
 #include "core/Fxn.Cli.ListEditor.h"
 #include "platform/container/Exception.h"
 #include "platform/ui/InputBox.h"
-#include "shell/w_Cli_ListEditor.h"
+#include "shell/main/w_Cli_ListEditor.h"
 
 using namespace fxn;
 

@@ -1,0 +1,225 @@
+// The frame of the editor panel for the current topic: the topic's content in the rich-text
+// editing control, loaded when the topic becomes current and stored back when it is left, the
+// project is saved or the frame hides (only when it changed); a page per topic kind (normal,
+// empty, linked to a URL, linked to a file) with the links that convert the kind; the header and
+// footer kinds; a breadcrumb of the topic's place in the tree; the zoom of the settings; and the
+// editor's keys (the style shortcuts, Tab on indents and list levels, Ctrl+K, Ctrl+Shift+Space).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QString>
+#include <QStringList>
+
+#include "richtext/RVEdit.h"
+#include "richtext/RVStyle.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "shell/main/fr_Cli_Base.h"
+#include "data/Fxn.Data.Domain.h"
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QWidget;
+
+namespace fxn {
+
+namespace spelling {
+class SpellChecker;
+}
+class IFxnCliOptionsSettings;
+class IFxnCliServiceRichViewDevExpressPopupMenu;
+class IFxnEditorView;
+class IFxnCliServiceEvents;
+class TRVEditControl;
+class TRVRuler;
+class TFxnTopicLockPanel;
+
+// What a double click on a library picture or placeholder asks of the library item dialog: the
+// item's library id and, for a counter placeholder, the counter and the item being edited.
+struct TFxnEditLibraryItemRequest {
+    QString LibraryItemId;
+    QString CounterCaption;
+    QString CounterId;
+    bool IsEditingRVItemInstance = false;
+    TCustomRVItemInfo* EditedRVItemInstance = nullptr;
+};
+
+class TfrmTopicEditor : public TfrmBase {
+    Q_OBJECT
+
+public:
+    // Set by the library dialogs. Editing a library item (unset: a double click does nothing);
+    // importing files into the library: the dialog's report (1 for OK) and the ids of the items
+    // it imported (unset: a drop that needs the import is refused when the drag enters).
+    static inline std::function<void(const TFxnEditLibraryItemRequest&)> EditLibraryItemHook;
+    static inline std::function<int(const QStringList& aFiles, QStringList& anImportedIds)>
+        ImportFilesToLibraryHook;
+    // Set by the auto-completion window's unit: Ctrl+Space asks it for completions of the word
+    // at the caret (unset, or a read-only editor: nothing happens).
+    static inline std::function<void(TfrmTopicEditor& aFrame, const QString& aWord)>
+        AutoCompletionHook;
+
+    explicit TfrmTopicEditor(QWidget* AOwner = nullptr);
+    ~TfrmTopicEditor() override;
+
+    QString GetCaption() override;
+    int GetImageIndex() override { return 25; }
+    void OnFirstTimeShown() override;
+    void OnShow() override;
+    void OnHide() override;
+    void UpdateContent() override;
+    void ReloadTopicContent(bool aValue) override;
+    void SaveContentToDb(bool doForceSaving) override;
+    void FocusContent() override;
+
+    // The topic whose content the editor holds, and whether it changed since it was loaded.
+    QString CurrentTopicId() const { return FCurrentTopicId; }
+    bool ContentModified() const { return FContentModified; }
+    bool IsReadOnly() const { return FIsReadOnly; }
+    void SetIsReadOnly(bool aValue);
+    // A character selection applied by the next reload (-1: none).
+    int SelStartOnNextChange = -1;
+    int SelLengthOnNextChange = -1;
+
+    TRVEditControl* Editor() const { return rvTopicContent; }
+    TRVRuler* Ruler() const { return RVRuler; }
+    // The lock panel of projects opened from a server, and its "Lock topic".
+    TFxnTopicLockPanel* LockPanel() const { return pnlLock; }
+    void LockTopic();
+    TRVEditor* DocumentEditor() const { return FEditor.get(); }
+    // The page shown (0 normal, 1 empty, 2 URL, 3 file) and the header and footer texts.
+    int ShownPage() const;
+    QString HeaderKindText() const;
+    QString FooterKindText() const;
+    // The captions of the breadcrumb, from the project down to the topic.
+    QStringList BreadcrumbCaptions() const { return FBreadcrumb; }
+    QLineEdit* UrlEdit() const { return edSpecifyUrl; }
+    QLineEdit* FilePathEdit() const { return edFilePath; }
+
+    // Takes the editor's last step back, or makes the last undone one again, and lays the
+    // document out (the content counts as changed); false when there is none or the editor is
+    // read-only. The editor keeps every step of the topic it holds (up to its budget).
+    bool Undo();
+    bool Redo();
+
+    // Follows a hyperlink of the document: a topic link makes its topic current (the project's
+    // default topic for the navigation "default"), web and file links open outside.
+    void FollowLink(const QString& aTag);
+
+    // The topic a navigation link leads to from the current topic: "default" (the default topic,
+    // else the current one), "first", "last", "parent", "previous" and "next" in the order of the
+    // topics (siblings only when aParam2 is "sibling"; topics hidden from the table of contents
+    // skipped). Empty when it leads nowhere.
+    static QString NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
+                                    const std::function<QString(const QString&)>& aParentOf,
+                                    const QString& aCurrent, const QString& aDefault,
+                                    const QString& aWhere, const QString& aParam2);
+
+    // The suggestions the context menu offers for a misspelled word: more than ten keep the
+    // first nine.
+    static QStringList SpellingSuggestions(const QStringList& aSuggestions);
+    // The context menu at a point of the screen, and at the caret (the Menu key).
+    void PopupMenuAt(const QPoint& aGlobalPoint);
+    void PopupMenuAtCaret();
+    IFxnCliServiceRichViewDevExpressPopupMenu* PopupMenuService() const {
+        return FPopupMenuService.get();
+    }
+
+    // What Ctrl+click does with a file link (a path relative to the project's folder, an
+    // absolute one or a "file:" address): an existing regular file that is neither executable
+    // nor a desktop entry opens; anything else is shown in its folder, never started. The
+    // answer names the file or folder to hand to the desktop (empty: nothing to show).
+    enum class TFileLinkAction { Open, ShowFolder, Nothing };
+    static TFileLinkAction FileLinkAction(const QString& aTarget, const QString& aProjectFolder,
+                                          QString& aPath);
+    // How the desktop opens a local file or folder (tests replace it).
+    static inline std::function<void(const QString& aLocalPath)> OpenLocalPathHook;
+
+    // The texts of the header and footer labels for their kinds.
+    static QString HeaderKindCaption(int aKind);
+    static QString FooterKindCaption(int aKind);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    bool Busy() const;
+    void ShowKind(int aKind);
+    void ShowHeaderKind(int aKind);
+    void ShowFooterKind(int aKind);
+    void ConvertTo(TFxnTopicKind aKind);
+    void UpdateBreadcrumb();
+    // Follows the rows of the topics table (renames and moves) for the breadcrumb.
+    void FollowTopicRows();
+    void ApplyZoom(int aLevel);
+    // On a server the topic is read-only until locked; the panel names the lock's holder.
+    void UpdateLockInfo();
+    void ApplySettings();
+    void ContentChanged();
+    void AfterPaste();
+    // The caret or selection moved: the ribbon's contextual tabs and font boxes follow.
+    void SelectionChangedInEditor();
+    // A picture of the text was resized by its handles: the picture tools show its new size.
+    void ItemResized(TCustomRVData* aData, int anItemNo);
+    // The context menu over the window's bar manager and actions, with the program's commands
+    // added whenever it opens.
+    void DoSetupPopupMenu();
+    void AddMenuCommands(QObject* aMenu);
+    // The open project's spell checker (none without a project) and the live-spelling refresh.
+    spelling::SpellChecker* SpellChecker();
+    void UpdateLiveSpell();
+    void EditorKey(QKeyEvent* e, bool& handled);
+    bool UndoOrRedo(bool aRedo);
+    void CommitPendingValue();
+    void ChooseFile();
+    // A menu of registered commands under a link label (the kind, header and footer menus).
+    void ShowCommandMenu(QLabel* aLabel, const QStringList& aCommands);
+    QWidget* KindPage(const QString& anImageName, const QString& aSubtitle, const QString& aTitle,
+                      const QString& aDescription,
+                      const std::vector<std::pair<QString, TFxnTopicKind>>& aLinks,
+                      QWidget* anExtra);
+
+    IFxnCliOptionsSettings* FOptionsSettings = nullptr;
+    IFxnCliServiceEvents* FSvcEvents = nullptr;
+    std::vector<std::function<void()>> FUnsubscribe;
+    std::shared_ptr<IFxnCliServiceRichViewDevExpressPopupMenu> FPopupMenuService;
+
+    std::unique_ptr<TRVStyle> FStyle;
+    std::unique_ptr<TRVDocument> FDocument;
+    std::unique_ptr<TRVEditor> FEditor;
+    bool FContentModified = false;
+    QString FCurrentTopicId;
+    bool FHiding = false;
+    bool FNeedChangeStyleTemplates = false;
+    bool FReloadingEditorContent = false;
+    bool FIsReadOnly = false;
+
+    QLabel* BreadCrumbTopic = nullptr;
+    QStackedWidget* pcTopicKind = nullptr;
+    QLabel* lblTopicHeaderKind = nullptr;
+    QLabel* lblTopicFooterKind = nullptr;
+    TRVEditControl* rvTopicContent = nullptr;
+    TRVRuler* RVRuler = nullptr;
+    TFxnTopicLockPanel* pnlLock = nullptr;
+    QLineEdit* edSpecifyUrl = nullptr;
+    QLineEdit* edFilePath = nullptr;
+    std::vector<QWidget*> FPageHeaders;
+    std::unique_ptr<IFxnEditorView> FView;
+    int FLastTextStyleNo = -1;
+    QString FLastFontName;
+    int FHeaderKind = 0;
+    int FFooterKind = 0;
+    QStringList FBreadcrumb;
+    void* FFollowedTopics = nullptr;
+    std::shared_ptr<TfrmTopicEditor*> FRowsLink;
+};
+
+// The spelling entries of a rich-text pop-up menu (Add to Dictionary, Ignore All, the
+// suggestions) act on anEditor; the removal of each subscription is appended to aUnsubscribe.
+void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu,
+                          TRVEditControl& anEditor,
+                          std::vector<std::function<void()>>& aUnsubscribe);
+
+}  // namespace fxn

@@ -1,0 +1,346 @@
+// The library panel.
+#include "shell/library/fr_Cli_Library.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+#include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/Fxn.Data.Domain.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsCache.h"
+#include "platform/container/Container.h"
+#include "platform/ui/Actions.h"
+#include "shell/main/m_Cli_General.h"
+#include "core/Fxn.Cli.Services.HintManager.h"
+#include "shell/library/w_Cli_Hint.h"
+#include "shell/main/u_Cli_ImageLists.h"
+#include "shell/main/u_Cli_Panels.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+
+namespace fxn {
+
+namespace {
+TfrCliLibrary* gPanel = nullptr;
+const QString kTable = QStringLiteral("libraryitems");
+}  // namespace
+
+TfrCliLibrary* FxnLibraryPanel() {
+    return gPanel;
+}
+
+void RegisterLibraryPanel() {
+    shell::RegisterShellPanel(QStringLiteral("library"), [](QWidget* parent) -> QWidget* {
+        return new TfrCliLibrary(parent);
+    });
+}
+
+TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
+    setObjectName(QStringLiteral("frLibrary"));
+    setWindowTitle(FxnTr("Library"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTree = new ui::TreeList(this);
+    FTree->setObjectName(QStringLiteral("tvLibrary"));
+    FTree->View()->setAccessibleName(FxnTr("Library"));
+    layout->addWidget(FTree);
+    setFocusProxy(FTree);
+    FSvcEvents = FxnResolveIfRegistered<IFxnCliServiceEvents>();
+    FSvcDebugLogging = FxnResolveIfRegistered<IFxnServiceDebugLogging>();
+    FSvcUserNotification = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
+
+    FTree->SetCanEditHandler([this](const QString& id, int) {
+        if (IsRootItem(id) || !FConnection) return false;
+        return FConnection->LibraryItems().GetItemKind(id) != kFxnLibKindSystemVariable;
+    });
+    FTree->SetEditValidator(
+        [this](const QString& id, int, QString& text) { return tvLibraryValidate(id, text); });
+    FTree->SetEditHandler(
+        [this](const QString& id, int, const QString& text) { tvLibraryEdited(id, text); });
+    FTree->SetCancelEditOnFocusLeave(true);
+    FTree->SetMoveHandler([this](const QString& attach, ui::TreeAttachMode mode,
+                                 const QStringList& ids) { tvLibraryMoveTo(attach, mode, ids); });
+    FTree->SetKeyHandler([this](QKeyEvent* e) { return tvLibraryKeyDown(e); });
+    // Copy and Paste run the program's commands also where the panel is a window of its own
+    // (an auto-hidden panel), instead of the view's copy of a caption.
+    FTree->SetClaimedKeys({QKeySequence(Qt::ControlModifier | Qt::Key_Return),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_Enter),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_C),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_V)});
+    FTree->SetFileDropHandler(
+        [this](const QStringList& paths, const QString& id) { tvLibraryDrop(paths, id); });
+    FTree->SetFocusHandler(
+        [this](const QString&, const QString& id) { FCurrentIdLibraryItem = id; });
+    FTree->SetImages(shell::FxnImageListIcons(shell::TFxnImageListKind::Library),
+                     [this](const ui::TreeListNodeInfo& node) {
+                         return shell::FxnLibraryImageIndex(FieldOf(node, "kind", -1),
+                                                            FieldOf(node, "source", -1),
+                                                            node.IsTopLevel);
+                     });
+    connect(FTree, &ui::TreeList::NodeDoubleClicked, this,
+            [this](const QString&) { RunCommand("actnLibraryEdit"); });
+    connect(FTree, &ui::TreeList::ContextMenuRequested, this,
+            [this](const QPoint& pos, const QString&) { ShowContextMenu(pos); });
+    FTree->View()->viewport()->installEventFilter(this);
+    FTree->View()->viewport()->setMouseTracking(true);
+    // Starting a drag or leaving the program hides the preview.
+    connect(FTree, &ui::TreeList::DragStarted, this, [this] { HidePreview(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive) HidePreview();
+    });
+
+    if (auto* global = FxnResolveIfRegistered<IFxnCliOptionsGlobal>())
+        if (auto* settings = FxnResolveIfRegistered<IFxnCliOptionsSettings>())
+            TFxnTreeListConventions(*global, *settings, FSvcDebugLogging)
+                .SetupCommonProperties_TreeList(FTree);
+    FTree->SetExtendedMode(false);
+
+    if (FSvcEvents)
+        FControlNeededProc =
+            FSvcEvents->OnUIControlNeeded().Add([this](TUIControlType type, QObject*& control) {
+                if (type == TUIControlType::uiTreeLibrary && !control) control = this;
+            });
+    gPanel = this;
+}
+
+TfrCliLibrary::~TfrCliLibrary() {
+    if (FSvcEvents) FSvcEvents->OnUIControlNeeded().Remove(FControlNeededProc);
+    if (gPanel == this) gPanel = nullptr;
+}
+
+void TfrCliLibrary::BindTable(TmodDataConnection& aConnection) {
+    if (FTree->Table()) return;
+    FConnection = &aConnection;
+    ui::TreeListConfig config;
+    config.KeyField = QStringLiteral("idlibraryitems");
+    config.ParentField = QStringLiteral("idparent");
+    config.RootValue = QString::fromLatin1(kFxnRootsParentId);
+    config.Columns = {{QStringLiteral("caption"), FxnTr("Caption"), true}};
+    config.TopNodeText = FxnTr("Library items");
+    config.MultiSelect = true;
+    FTree->SetTable(&aConnection.DoGetTable_UI(kTable), config);
+}
+
+void TfrCliLibrary::UnbindTable() {
+    FTree->SetTable(nullptr, FTree->Config());
+    FConnection = nullptr;
+}
+
+int TfrCliLibrary::FieldOf(const ui::TreeListNodeInfo& aNode, const char* aField,
+                           int aDefault) const {
+    const dataset::TDAMemTable* table = FTree->Table();
+    if (!table || !aNode.Row) return aDefault;
+    const int index = table->FieldIndex(QLatin1String(aField));
+    if (index < 0) return aDefault;
+    bool ok = false;
+    const int value = aNode.Row->Current[std::size_t(index)].toInt(&ok);
+    return ok ? value : aDefault;
+}
+
+bool TfrCliLibrary::IsRootItem(const QString& anId) const {
+    return anId.compare(QLatin1String(kFxnRootLibraryItemId), Qt::CaseInsensitive) == 0 ||
+           FTree->ChildIds(QString()).contains(anId, Qt::CaseInsensitive);
+}
+
+int TfrCliLibrary::GetCurrentLibraryItemKind() const {
+    if (FCurrentIdLibraryItem.isEmpty() || IsRootItem(FCurrentIdLibraryItem) || !FConnection)
+        return -1;
+    return FConnection->LibraryItems().GetItemKind(FCurrentIdLibraryItem);
+}
+
+QStringList TfrCliLibrary::GetSelectedLibraryItemsIds() const {
+    return FTree->SelectedIds();
+}
+
+void TfrCliLibrary::ForEachLibraryItemSelectedDo(const TFxnSelectedExecMethod& anOperation) {
+    if (!anOperation) return;
+    for (const QString& id : GetSelectedLibraryItemsIds())
+        if (anOperation(id)) break;
+}
+
+void TfrCliLibrary::StartCaptionEditing() {
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->show();
+    show();
+    if (isVisible() && FTree->isEnabled()) FTree->setFocus();
+    FTree->StartEditing(0);
+}
+
+QStringList TfrCliLibrary::TakeDroppedFiles(QString& oDroppedItemId) {
+    oDroppedItemId = FDroppedItemId;
+    FDroppedItemId.clear();
+    QStringList files;
+    files.swap(FDroppedFileList);
+    return files;
+}
+
+bool TfrCliLibrary::tvLibraryValidate(const QString& anId, QString& aText) {
+    FPreviousTvLibraryValue = FTree->CellText(anId, 0);
+    if (!FConnection) return true;
+    const QString unique = FConnection->LibraryItemsCache().GenerateUniqueCaption(aText, {anId});
+    if (unique == aText) return true;
+    const QString typed = aText;
+    aText = unique;
+    if (FSvcUserNotification)
+        FSvcUserNotification->NotifyUser(
+            FxnTr("Invalid name. The library item name entered was invalid or already used and "
+                  "has been corrected from \"%1\" to \"%2\". Please check the library item name.")
+                .arg(typed, unique),
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, -1);
+    return false;
+}
+
+void TfrCliLibrary::tvLibraryEdited(const QString& anId, const QString& aText) {
+    const QString previous =
+        FPreviousTvLibraryValue.isEmpty() ? FTree->CellText(anId, 0) : FPreviousTvLibraryValue;
+    FPreviousTvLibraryValue.clear();
+    if (!FConnection || aText == previous) return;
+    try {
+        FConnection->LibraryItems().SetItemCaption(anId, aText);
+    } catch (const std::exception& e) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(e, QStringLiteral("TwinMain.tvLibraryEdited"));
+        throw;
+    }
+}
+
+void TfrCliLibrary::tvLibraryMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
+                                    const QStringList& aDraggedIds) {
+    if (aDraggedIds.isEmpty() || !FConnection) return;
+    SendMessageToAllForms(CM_CancelLibraryEditing, 0, 0);
+    FTree->CancelEditing();
+    if (anAttachId.isEmpty()) return;
+    dataset::TDAMemTable& table = FConnection->DoGetTable_UI(kTable);
+    table.DisableControls();
+    struct Enable {
+        dataset::TDAMemTable& Table;
+        ~Enable() { Table.EnableControls(); }
+    } enable{table};
+    for (const QString& id : aDraggedIds)
+        FConnection->LibraryItems().MoveItem(id, anAttachId,
+                                             static_cast<TFxnLibraryItemAttachMode>(aMode));
+}
+
+bool TfrCliLibrary::RunCommand(const char* aName) {
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!general) return false;
+    general->UpdateActions();
+    QAction* action = general->Actions().action(QLatin1String(aName));
+    if (!action || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
+}
+
+bool TfrCliLibrary::tvLibraryKeyDown(QKeyEvent* anEvent) {
+    if (FTree->IsEditing()) return false;
+    const Qt::KeyboardModifiers mods = anEvent->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::ControlModifier) return false;
+    switch (anEvent->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return RunCommand("actnLibraryEdit");
+        case Qt::Key_Delete:
+            return RunCommand("actnLibraryDelete");
+        case Qt::Key_C:
+            return RunCommand("actnCopy");
+        case Qt::Key_V:
+            return RunCommand("actnPaste");
+        default:
+            return false;
+    }
+}
+
+void TfrCliLibrary::tvLibraryDrop(const QStringList& aPaths, const QString& aNodeId) {
+    FDroppedFileList = aPaths;
+    FDroppedItemId = aNodeId;
+    // The import runs once the drag has ended.
+    QWidget* main = window();
+    if (TmodGeneral* general = TmodGeneral::Instance(); general && general->MainWindow())
+        main = general->MainWindow();
+    QCoreApplication::postEvent(main, new TFxnBroadcastEvent(CM_LibraryFilesDropped, 0, 0));
+}
+
+void TfrCliLibrary::ShowContextMenu(const QPoint& aGlobalPos) {
+    QWidget* dock = parentWidget();
+    while (dock && !qobject_cast<QDockWidget*>(dock)) dock = dock->parentWidget();
+    auto* menu =
+        dock ? qobject_cast<QMenu*>(dock->property("contextMenu").value<QObject*>()) : nullptr;
+    if (!menu) return;
+    if (TmodGeneral* general = TmodGeneral::Instance()) general->UpdateActions();
+    menu->popup(aGlobalPos);
+}
+
+void TfrCliLibrary::HidePreview() {
+    FCurrentHoverNodeLibrary.clear();
+    if (auto* hints = FxnResolveIfRegistered<IFxnCliServiceHintManager>()) hints->Hide();
+}
+
+void TfrCliLibrary::tvLibraryMouseMove(const QPoint& aPos) {
+    auto* hints = FxnResolveIfRegistered<IFxnCliServiceHintManager>();
+    if (!hints || !hints->HintWindow()) return;
+    if (FTree->IsEditing() || FTree->View()->Dragging()) {
+        hints->Hide();
+        return;
+    }
+    const QString id = FTree->IdAt(aPos);
+    if (id == FCurrentHoverNodeLibrary) return;
+    FCurrentHoverNodeLibrary = id;
+    const TFxnLibraryItemsCacheInfo* info =
+        !id.isEmpty() && FConnection && !IsRootItem(id)
+            ? FConnection->LibraryItemsCache().GetItemFromCache(id)
+            : nullptr;
+    if (!info || info->Kind == kFxnLibKindFolder) {
+        hints->Hide();
+        return;
+    }
+    QWidget* viewport = FTree->View()->viewport();
+    const QRect node = FTree->View()->visualRect(FTree->IndexOf(id));
+    const QRect nodeOnScreen(viewport->mapToGlobal(node.topLeft()), node.size());
+    const QRect treeOnScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    if (TwinHint* hint = FxnLibraryPreview()) hint->SetConnection(FConnection);
+    hints->ShowLibrayItemPreview(info->Id, info->Kind, info->Source, info->Caption,
+                                 info->HintDescription, treeOnScreen, nodeOnScreen);
+}
+
+bool TfrCliLibrary::eventFilter(QObject* aWatched, QEvent* anEvent) {
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::Resize)
+        FTree->FitColumnsToContent();
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::MouseMove)
+        tvLibraryMouseMove(static_cast<QMouseEvent*>(anEvent)->position().toPoint());
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::Leave) HidePreview();
+    return QWidget::eventFilter(aWatched, anEvent);
+}
+
+void TfrCliLibrary::CancelEditing() {
+    FTree->CancelEditing();
+}
+
+bool TfrCliLibrary::IsInplaceEditing() {
+    return FTree->IsEditing();
+}
+
+void TfrCliLibrary::CancelInplaceEdit() {
+    FTree->CancelEditing();
+}
+
+QStringList TfrCliLibrary::SaveSelection() {
+    return FTree->SelectedIds();
+}
+
+void TfrCliLibrary::RestoreSelection(const QStringList& aSelection) {
+    FTree->RestoreSelection(aSelection);
+}
+
+}  // namespace fxn

@@ -1,0 +1,159 @@
+// Registration of the tree panels.
+#include "shell/tree/u_Cli_TreePanels.h"
+
+#include <QAction>
+
+#include <functional>
+#include <memory>
+
+#include "core/Fxn.Cli.MainWindow.h"
+#include "platform/ui/Actions.h"
+#include "shell/tree/fr_Cli_Keywords.h"
+#include "shell/library/fr_Cli_Library.h"
+#include "shell/tree/fr_Cli_Toc.h"
+#include "shell/main/m_Cli_General.h"
+#include "shell/tree/m_Cli_TreeCommands.h"
+#include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "shell/main/u_Cli_ImageLists.h"
+#include "shell/main/u_Cli_Panels.h"
+#include "data/Fxn.Data.Domain.h"
+
+namespace fxn {
+
+namespace {
+IFxnCliTocHost* gHost = nullptr;
+
+// The main window as the panels' host: its current topic, which a focused node changes.
+class TMainWindowTocHost : public IFxnCliTocHost {
+public:
+    explicit TMainWindowTocHost(IFxnCliMainWindow& aMain) : FMain(aMain) {}
+    bool IsHostOf(const IFxnCliMainWindow& aMain) const { return &FMain == &aMain; }
+    QString GetCurrentIdTopic() const override { return FMain.CurrentIdTopic(); }
+    bool GetTocChangeLocked() const override { return FMain.TocChangeLocked(); }
+    void TocFocusedNodeChanged(const QString& /*aPreviousId*/, const QString& aCurrentId) override {
+        if (FMain.TocChangeLocked()) return;
+        FMain.SetCurrentIdTopic(aCurrentId);
+    }
+
+private:
+    IFxnCliMainWindow& FMain;
+};
+
+// What the panels hold: the host set at each call, so panels made before the main window joined
+// follow it once it has.
+class TCurrentTocHost : public IFxnCliTocHost {
+public:
+    QString GetCurrentIdTopic() const override { return FxnTocHost().GetCurrentIdTopic(); }
+    bool GetTocChangeLocked() const override { return FxnTocHost().GetTocChangeLocked(); }
+    void TocFocusedNodeChanged(const QString& aPreviousId, const QString& aCurrentId) override {
+        FxnTocHost().TocFocusedNodeChanged(aPreviousId, aCurrentId);
+    }
+};
+
+IFxnCliTocHost& currentTocHost() {
+    static TCurrentTocHost host;
+    return host;
+}
+}  // namespace
+
+IFxnCliTocHost& FxnTocHost() {
+    if (gHost) return *gHost;
+    static auto* standIn = new TFxnCliTocState();  // lives as long as the program
+    return *standIn;
+}
+
+void SetFxnTocHost(IFxnCliTocHost* aHost) {
+    gHost = aHost;
+}
+
+void RegisterTreeCommandActions(TmodGeneral& aGeneral) {
+    TFxnCliTreeCommands& c = FxnTreeCommands();
+    c.ClearHistory();
+    using Add = TFxnCliTreeCommands::TocAdd;
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"actnTocAdd", [&c] { c.actnTocAddExecute(Add::Add); }},
+        {"actnTocAddChild", [&c] { c.actnTocAddExecute(Add::AddChild); }},
+        {"actnTocAddBefore", [&c] { c.actnTocAddExecute(Add::AddBefore); }},
+        {"actnTocAddAfter", [&c] { c.actnTocAddExecute(Add::AddAfter); }},
+        {"actnTocDelete", [&c] { c.actnTocDeleteExecute(); }},
+        {"actnTocRename", [&c] { c.actnTocRenameExecute(); }},
+        {"actnMoveUp", [&c] { c.actnMoveUpExecute(); }},
+        {"actnMoveDown", [&c] { c.actnMoveDownExecute(); }},
+        {"actnMoveLeft", [&c] { c.actnMoveLeftExecute(); }},
+        {"actnMoveRight", [&c] { c.actnMoveRightExecute(); }},
+        {"actnTocSetDefaultIcon", [&c] { c.actnTocSetDefaultIconExecute(); }},
+        {"actnTopicNormal", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Normal); }},
+        {"actnTopicEmpty", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Empty); }},
+        {"actnTopicLinkUrl", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Url); }},
+        {"actnTopicLinkFile", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::File); }},
+        {"actnTopicHeaderDefault", [&c] { c.SetSelectedTopicsHeaderKind(0); }},
+        {"actnTopicHeaderCustom", [&c] { c.SetSelectedTopicsHeaderKind(1); }},
+        {"actnTopicHeaderHidden", [&c] { c.SetSelectedTopicsHeaderKind(2); }},
+        {"actnTopicFooterDefault", [&c] { c.SetSelectedTopicsFooterKind(0); }},
+        {"actnTopicFooterCustom", [&c] { c.SetSelectedTopicsFooterKind(1); }},
+        {"actnTopicFooterHidden", [&c] { c.SetSelectedTopicsFooterKind(2); }},
+        {"actnTopicVisible", [&c] { c.SetSelectedTopicsVisibility(0); }},
+        {"actnTopicHiddenInToc", [&c] { c.SetSelectedTopicsVisibility(1); }},
+        {"actnTopicHidden", [&c] { c.SetSelectedTopicsVisibility(2); }},
+        {"actnTopicIncludedInBuildAll", [&c] { c.actnTopicIncludedInBuildAllExecute(); }},
+        {"actnProjectOptions", [&c] { c.actnProjectOptionsExecute(); }},
+        {"actnHistoryPrevious", [&c] { c.actnHistoryPreviousExecute(); }},
+        {"actnHistoryNext", [&c] { c.actnHistoryNextExecute(); }},
+        {"actnKeywordAdd", [&c] { c.actnKeywordAddExecute(false); }},
+        {"actnKeywordAddChild", [&c] { c.actnKeywordAddExecute(true); }},
+        {"actnKeywordDelete", [&c] { c.actnKeywordDeleteExecute(); }},
+        {"actnKeywordMoveLeft", [&c] { c.actnKeywordMoveLeftExecute(); }},
+        {"actnKeywordMoveRight", [&c] { c.actnKeywordMoveRightExecute(); }},
+        {"actnKeywordRename", [&c] { c.actnKeywordRenameExecute(); }},
+        {"actnKeywordAssociation", [&c] { c.actnKeywordAssociationExecute(); }},
+        {"actnKeywordAssociatedTopics", [&c] { c.actnKeywordAssociatedTopicsExecute(); }},
+        {"actnTopicAddToKeywords", [&c] { c.actnTopicAddToKeywordsExecute(); }},
+    };
+    for (const auto& [name, handler] : handlers)
+        aGeneral.SetActionHandler(QLatin1String(name), handler);
+    // The check mark shows the view the tree is in.
+    aGeneral.SetActionHandler(QStringLiteral("actnTocExtendedView"), [&c, &aGeneral] {
+        const bool extended = c.actnTocExtendedViewExecute();
+        if (QAction* a = aGeneral.Actions().action(QStringLiteral("actnTocExtendedView")))
+            a->setChecked(extended);
+    });
+}
+
+std::unique_ptr<TMainWindowTocHost>& mainWindowHost() {
+    static std::unique_ptr<TMainWindowTocHost> host;
+    return host;
+}
+
+void JoinTreePanelsToMainWindow(IFxnCliMainWindow& aMain) {
+    std::unique_ptr<TMainWindowTocHost>& host = mainWindowHost();
+    if (host && gHost == host.get()) SetFxnTocHost(nullptr);
+    host = std::make_unique<TMainWindowTocHost>(aMain);
+    SetFxnTocHost(host.get());
+    if (TmodGeneral* general = TmodGeneral::Instance()) RegisterTreeCommandActions(*general);
+    // The window's request to focus the first topic reaches the topic panel.
+    aMain.OnFocusFirstTopicRequested(aMain.Window(), [](bool doExpandAll) {
+        if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->FocusFirstTopic(doExpandAll);
+    });
+    FxnLargeImageListSource() = [] {
+        return &shell::FxnImageList(shell::TFxnImageListKind::Large);
+    };
+}
+
+void LeaveTreePanels(const IFxnCliMainWindow& aMain) {
+    std::unique_ptr<TMainWindowTocHost>& host = mainWindowHost();
+    if (!host || !host->IsHostOf(aMain)) return;
+    if (gHost == host.get()) SetFxnTocHost(nullptr);
+    host.reset();
+}
+
+void RegisterTreePanels() {
+    shell::RegisterShellPanel(QStringLiteral("toc"), [](QWidget* parent) -> QWidget* {
+        return new TfrCliToc(parent, FxnTreeCommands(), currentTocHost());
+    });
+    shell::RegisterShellPanel(QStringLiteral("keywords"), [](QWidget* parent) -> QWidget* {
+        return new TfrCliKeywords(parent, FxnTreeCommands(), currentTocHost());
+    });
+    RegisterLibraryPanel();
+}
+
+}  // namespace fxn
