@@ -33,7 +33,7 @@
 #include "richtext/view/RVEditControl.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/main/u_Cli_FileDialogs.h"
-#include "shell/library/w_Cli_EditExternalFile.h"
+#include "shell/templates/w_Cli_EditExternalFile.h"
 #include "shell/templates/w_Cli_EditTemplate.h"
 #include "shell/templates/w_Cli_ReportTemplateTextLayout.h"
 #include "shell/templates/w_Cli_TemplateHtmlTag.h"

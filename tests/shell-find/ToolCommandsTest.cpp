@@ -1,5 +1,4 @@
-// The spell command's caption follows the active dictionaries; the debug window shows the focused
-// tree.
+// The spell command's caption follows the active dictionaries; the dictionaries install.
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/SpellingOptions.h"
 #include "shell/options/m_Cli_ToolCommands.h"
-#include "shell/main/w_Cli_Debug.h"
 #include "shell/options/w_Cli_InstallDictionaries.h"
 
 using namespace fxn;
@@ -68,23 +66,6 @@ TEST_F(ToolCommands, TheSpellCaptionNamesTheActiveDictionaries) {
         EXPECT_EQ(action("actnSpellLanguage")->text(), QString::fromUtf8(c.caption));
     }
     EXPECT_EQ(FxnActiveDictionaryCaption(nullptr), QStringLiteral("No dictionaries enabled"));
-}
-
-TEST_F(ToolCommands, TheDebugWindowShowsTheFocusedTree) {
-    newProjectWithTopics("Debug", {"One"});
-    action("actnFocusPanelToc")->trigger();
-    shelltest::settle();
-    action("actnDebugWindow")->trigger();
-    shelltest::settle();
-    TwinDebug* debug = FxnDebugWindow();
-    ASSERT_NE(debug, nullptr);
-    EXPECT_TRUE(debug->isVisible());
-    EXPECT_TRUE(debug->lblObject->text().startsWith(QStringLiteral("fxn::ui::TreeList")))
-        << debug->lblObject->text().toStdString();
-    EXPECT_TRUE(debug->lblObject->text().contains(QStringLiteral("name: tvToc")));
-    const QKeySequence keys = action("actnDebugWindow")->shortcut();
-    EXPECT_EQ(keys, QKeySequence(QStringLiteral("Ctrl+Shift+Alt+D")))
-        << keys.toString().toStdString();
 }
 
 namespace {

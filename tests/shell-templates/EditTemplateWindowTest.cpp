@@ -26,7 +26,7 @@
 #include "../templates/TemplateFixture.h"
 #include "platform/codeedit/CodeEditor.h"
 #include "core/Fxn.Cli.Services.Utils.h"
-#include "shell/library/w_Cli_EditExternalFile.h"
+#include "shell/templates/w_Cli_EditExternalFile.h"
 #include "shell/templates/w_Cli_EditTemplate.h"
 #include "shell/templates/w_Cli_ReportTemplateTextLayout.h"
 #include "shell/templates/w_Cli_TemplateDuplicate.h"

@@ -23,7 +23,7 @@
 
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "richtext/RVData.h"
-#include "shell/library/w_Cli_EditExternalFile.h"
+#include "shell/templates/w_Cli_EditExternalFile.h"
 #include "shell/templates/w_Cli_ReportTemplateTextLayout.h"
 #include "shell/templates/w_Cli_TemplateDuplicate.h"
 #include "shell/templates/w_Cli_TemplateHtmlTag.h"

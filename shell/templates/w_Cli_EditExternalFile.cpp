@@ -1,5 +1,5 @@
 // The outside-file dialog and its application chooser.
-#include "shell/library/w_Cli_EditExternalFile.h"
+#include "shell/templates/w_Cli_EditExternalFile.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
