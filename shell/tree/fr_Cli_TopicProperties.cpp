@@ -8,11 +8,6 @@
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.Topics.h"
-#include "data/client/Fxn.Data.TopicsMeta.h"
-#include "data/client/Fxn.Data.TopicsProperties.h"
 #include "platform/container/Container.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PropertyGrid.h"
@@ -24,8 +19,6 @@ namespace fxn {
 namespace {
 
 constexpr int kCaptionWidth = 101;
-const QString kAliasesKey = QStringLiteral("Aliases");
-const QString kPageBreakKey = QStringLiteral("PageBreakBefore");
 
 IFxnCliServiceEvents& events() {
     return container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
@@ -33,79 +26,10 @@ IFxnCliServiceEvents& events() {
 
 }  // namespace
 
-// The topic's fields, meta values and custom properties in the open project.
-class TfrmTopicProperties::Store : public IFxnTopicPropertiesStore {
-public:
-    explicit Store(std::function<TmodDataConnection*()> aConnection)
-        : FConnection(std::move(aConnection)) {}
-    bool IsOpen() override { return open() != nullptr; }
-    QString Description(const QString& id) override { return c().Topics().GetTopicDescription(id); }
-    void SetDescription(const QString& id, const QString& v) override {
-        c().Topics().SetTopicDescription(id, v);
-    }
-    QString HelpId(const QString& id) override { return c().Topics().GetTopicHelpId(id); }
-    void SetHelpId(const QString& id, const QString& v) override {
-        c().Topics().SetTopicHelpId(id, v);
-    }
-    int HelpContext(const QString& id) override { return c().Topics().GetTopicHelpContext(id); }
-    void SetHelpContext(const QString& id, int v) override {
-        c().Topics().SetTopicHelpContext(id, v);
-    }
-    QString AliasesText(const QString& id) override {
-        return c().TopicsMeta().GetItemMetaStringValue(id, kAliasesKey, QString());
-    }
-    QStringList Aliases(const QString& id) override {
-        return c().TopicsMeta().GetItemMetaListValue(id, kAliasesKey).Items;
-    }
-    void SetAliases(const QString& id, const QStringList& list) override {
-        TFxnStringList value(list);
-        c().TopicsMeta().SetItemMetaListValue(id, kAliasesKey, &value);
-    }
-    void SetAliasesText(const QString& id, const QString& text) override {
-        c().TopicsMeta().SetItemMetaStringValue(id, kAliasesKey, text);
-    }
-    bool PageBreakBefore(const QString& id) override {
-        return c().TopicsMeta().GetItemMetaBoolValue(id, kPageBreakKey, false);
-    }
-    void SetPageBreakBefore(const QString& id, bool v) override {
-        c().TopicsMeta().SetItemMetaBoolValue(id, kPageBreakKey, v);
-    }
-    std::vector<std::pair<QString, QString>> CustomProperties(const QString& id) override {
-        std::vector<std::pair<QString, QString>> out;
-        for (const TFxnTopicsPropertyInfo& p :
-             c().TopicsProperties().GetTopicCustomPropertiesList(id))
-            out.emplace_back(p.key, p.value);
-        return out;
-    }
-    bool CustomPropertyExists(const QString& id, const QString& name) override {
-        return c().TopicsProperties().GetTopicCustomPropertyExists(id, name);
-    }
-    void SetCustomProperty(const QString& id, const QString& name, const QString& v) override {
-        c().TopicsProperties().SetTopicCustomPropertyValue(id, name, v);
-    }
-    bool RenameCustomProperty(const QString& id, const QString& o, const QString& n) override {
-        return c().TopicsProperties().RenameTopicCustomProperty(id, o, n);
-    }
-    void DeleteCustomProperty(const QString& id, const QString& name) override {
-        c().TopicsProperties().DeleteTopicCustomProperty(id, name);
-    }
-
-private:
-    TmodDataConnection* open() {
-        TmodDataConnection* connection = FConnection();
-        return connection && connection->Projects().GetProjectIsOpen() ? connection : nullptr;
-    }
-    TmodDataConnection& c() {
-        if (TmodDataConnection* connection = open()) return *connection;
-        throw Exception(QStringLiteral("No project is open."));
-    }
-    std::function<TmodDataConnection*()> FConnection;
-};
-
 TfrmTopicProperties::TfrmTopicProperties(QWidget* aParent,
                                          std::function<TmodDataConnection*()> aConnection)
     : TFxnFrame(aParent),
-      FStore(std::make_unique<Store>(std::move(aConnection))),
+      FStore(std::make_unique<TFxnTopicPropertiesConnectionStore>(std::move(aConnection))),
       FLogic(std::make_unique<TFxnTopicPropertiesLogic>(*FStore)) {
     setObjectName(QStringLiteral("frmTopicProperties"));
     auto* layout = new QVBoxLayout(this);

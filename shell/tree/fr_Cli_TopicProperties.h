@@ -52,8 +52,7 @@ private:
     void showError(const QString& aMessage);
     const TFxnTopicPropertiesLogic::Row* row(const QString& aName) const;
 
-    class Store;
-    std::unique_ptr<Store> FStore;
+    std::unique_ptr<IFxnTopicPropertiesStore> FStore;
     std::unique_ptr<TFxnTopicPropertiesLogic> FLogic;
     std::vector<TFxnTopicPropertiesLogic::Row> FRows;
     QString FCurrentTopicId;

@@ -4,18 +4,9 @@
 
 #include <QStringList>
 
-namespace fxn {
+#include "data/client/Fxn.Data.TagStores.h"
 
-// The project's tags table as the manager needs it.
-class IFxnBuildTagStore {
-public:
-    virtual ~IFxnBuildTagStore() = default;
-    // The custom tags, sorted without regard to case.
-    virtual QStringList CustomTags() = 0;
-    // Trims the name; an empty name and a system tag's are ignored, an existing tag is kept.
-    virtual void CreateTag(const QString& aName) = 0;
-    virtual void DeleteCustomTag(const QString& aName) = 0;
-};
+namespace fxn {
 
 class BuildTagsDialogLogic {
 public:

@@ -8,15 +8,9 @@
 #include <QStringList>
 #include <vector>
 
-namespace fxn {
+#include "data/client/Fxn.Data.TagStores.h"
 
-// The build tags the dialog offers.
-class IFxnConditionTagSource {
-public:
-    virtual ~IFxnConditionTagSource() = default;
-    virtual QStringList SystemTags() = 0;
-    virtual QStringList CustomTags() = 0;
-};
+namespace fxn {
 
 class ConditionDialogLogic {
 public:

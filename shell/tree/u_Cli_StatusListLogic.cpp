@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Fxn.Cli.Services.Events.h"
 #include "core/base/u_Fxn_Utils.h"
-#include "platform/container/Container.h"
 
 namespace fxn {
 
@@ -101,18 +99,6 @@ void TFxnStatusListLogic::Commit() {
             FStore.MoveStatusAfter(r.Id, previous);
         previous = r.Id;
     }
-}
-
-void TFxnStatusListProjectStore::BeginUpdate() {
-    auto& locator = container::ServiceLocator::global();
-    if (locator.isRegistered<IFxnCliServiceEvents>())
-        locator.resolve<IFxnCliServiceEvents>().OnStatusListBeginUpdate().Invoke();
-}
-
-void TFxnStatusListProjectStore::EndUpdate() {
-    auto& locator = container::ServiceLocator::global();
-    if (locator.isRegistered<IFxnCliServiceEvents>())
-        locator.resolve<IFxnCliServiceEvents>().OnStatusListEndUpdate().Invoke();
 }
 
 }  // namespace fxn

@@ -10,34 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace fxn {
+#include "data/client/Fxn.Data.TopicPropertiesStore.h"
 
-class IFxnTopicPropertiesStore {
-public:
-    virtual ~IFxnTopicPropertiesStore() = default;
-    virtual bool IsOpen() = 0;
-    virtual QString Description(const QString& aTopicId) = 0;
-    virtual void SetDescription(const QString& aTopicId, const QString& aValue) = 0;
-    virtual QString HelpId(const QString& aTopicId) = 0;
-    virtual void SetHelpId(const QString& aTopicId, const QString& aValue) = 0;
-    virtual int HelpContext(const QString& aTopicId) = 0;
-    virtual void SetHelpContext(const QString& aTopicId, int aValue) = 0;
-    // The "Aliases" meta value as stored, and as a list.
-    virtual QString AliasesText(const QString& aTopicId) = 0;
-    virtual QStringList Aliases(const QString& aTopicId) = 0;
-    virtual void SetAliases(const QString& aTopicId, const QStringList& aList) = 0;
-    virtual void SetAliasesText(const QString& aTopicId, const QString& aText) = 0;
-    virtual bool PageBreakBefore(const QString& aTopicId) = 0;
-    virtual void SetPageBreakBefore(const QString& aTopicId, bool aValue) = 0;
-    // Custom properties (key, value) in the store's order.
-    virtual std::vector<std::pair<QString, QString>> CustomProperties(const QString& aTopicId) = 0;
-    virtual bool CustomPropertyExists(const QString& aTopicId, const QString& aName) = 0;
-    virtual void SetCustomProperty(const QString& aTopicId, const QString& aName,
-                                   const QString& aValue) = 0;
-    virtual bool RenameCustomProperty(const QString& aTopicId, const QString& anOld,
-                                      const QString& aNew) = 0;
-    virtual void DeleteCustomProperty(const QString& aTopicId, const QString& aName) = 0;
-};
+namespace fxn {
 
 class TFxnTopicPropertiesLogic {
 public:

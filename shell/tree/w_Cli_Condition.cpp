@@ -13,35 +13,11 @@
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Tags.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Container.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
 namespace fxn {
-
-namespace {
-
-// The open project's tags.
-class ProjectTags : public IFxnConditionTagSource {
-public:
-    QStringList SystemTags() override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c ? c->Tags().GetTagListSystem() : QStringList();
-    }
-    QStringList CustomTags() override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c ? c->Tags().GetTagListCustom() : QStringList();
-    }
-};
-
-ProjectTags& projectTags() {
-    static ProjectTags tags;
-    return tags;
-}
-
-}  // namespace
 
 TwinCondition::TwinCondition(QWidget* aParent) : TFxnForm(aParent) {
     setObjectName(QStringLiteral("winCondition"));
@@ -142,7 +118,7 @@ void TwinCondition::ShowPage(ConditionDialogLogic::TPage aPage) {
 }
 
 void TwinCondition::FillTags(const QString& aCondition) {
-    FLogic.Fill(TagSource ? *TagSource : projectTags(), aCondition);
+    FLogic.Fill(TagSource ? *TagSource : FxnConnectionConditionTags(), aCondition);
     lbConditions->clear();
     for (const ConditionDialogLogic::Tag& tag : FLogic.Tags) {
         auto* item = new QListWidgetItem(tag.Name, lbConditions);

@@ -119,16 +119,6 @@ void TwinManageBuildTags::accept() {
     TFxnForm::accept();
 }
 
-QStringList TFxnProjectBuildTagStore::CustomTags() {
-    return FTags.GetTagListCustom();
-}
-void TFxnProjectBuildTagStore::CreateTag(const QString& aName) {
-    FTags.CreateTag(aName);
-}
-void TFxnProjectBuildTagStore::DeleteCustomTag(const QString& aName) {
-    FTags.DeleteCustomTag(aName);
-}
-
 void JoinBuildTagsCommands(TmodGeneral& aGeneral, std::function<TFxnTags*()> aTags) {
     auto run = [aTags](QWidget* anOwner) {
         TFxnTags* tags = aTags ? aTags() : nullptr;

@@ -49,18 +49,6 @@ private:
     BuildTagsDialogLogic FLogic;
 };
 
-// The store over the open project's tags table.
-class TFxnProjectBuildTagStore : public IFxnBuildTagStore {
-public:
-    explicit TFxnProjectBuildTagStore(TFxnTags& aTags) : FTags(aTags) {}
-    QStringList CustomTags() override;
-    void CreateTag(const QString& aName) override;
-    void DeleteCustomTag(const QString& aName) override;
-
-private:
-    TFxnTags& FTags;
-};
-
 // Joins "Manage build tags..." (and the condition dialog's "Manage tags") to the manager over the
 // tags table the getter gives (none: no project, nothing happens).
 void JoinBuildTagsCommands(TmodGeneral& aGeneral, std::function<TFxnTags*()> aTags);
