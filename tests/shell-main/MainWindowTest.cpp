@@ -250,8 +250,8 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
     // A command whose handler lands joins its rule.
     general->SetActionHandler("actnTestPending", [] {});
     EXPECT_TRUE(enabled("actnTestPending"));
-    // The command set and the window's commands behind the named shortcuts.
-    EXPECT_EQ(general->Actions().names().size(), 254);
+    // The registry holds the table's rows and the one added here, nothing else.
+    EXPECT_EQ(general->Actions().names().size(), qsizetype(TmodGeneral::ActionTable().size()) + 1);
 }
 
 TEST_F(MainWindow, ClosingWithUnsavedChangesAsks) {

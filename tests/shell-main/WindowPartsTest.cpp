@@ -103,10 +103,17 @@ TEST(CommandTable, NamesAreUniqueAndTheLayoutPlacesOnlyKnownActions) {
     QSet<QString> names;
     for (const TFxnActionRow& row : TmodGeneral::ActionTable())
         EXPECT_TRUE(!names.contains(row.Name) && (names.insert(row.Name), true)) << row.Name;
-    // The 242 commands of the set and the window's 11 behind the named shortcuts.
-    EXPECT_EQ(names.size(), 253);
-    for (const QString& name : FxnRibbonLayoutActionNames())
-        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    const QStringList placed = FxnRibbonLayoutActionNames();
+    for (const QString& name : placed) EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    // Every command can be reached: placed, found by the command search (its caption) or by its
+    // key; a drop-down only opens its menu.
+    for (const TFxnActionRow& row : TmodGeneral::ActionTable()) {
+        if (row.Kind == TFxnActionKind::DropDown) continue;
+        const bool reachable = placed.contains(QLatin1String(row.Name)) || *row.Caption ||
+                               row.ShortcutId || row.Keys ||
+                               row.Standard != QKeySequence::UnknownKey;
+        EXPECT_TRUE(reachable) << row.Name;
+    }
 }
 
 namespace {
