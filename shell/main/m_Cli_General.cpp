@@ -1043,7 +1043,10 @@ void TmodGeneral::BuildActions() {
     };
     for (const QString& name : TRVActions::Names()) {
         QAction* action = FActions->action(name);
-        if (!action) continue;
+        if (!action) {
+            FUnknownActionNames.append(name);
+            continue;
+        }
         const bool toggle = TRVActions::IsToggle(name);
         action->setCheckable(toggle);
         SetActionHandler(name, [this, name] { FRVActions->Execute(name); });
@@ -1175,6 +1178,7 @@ void TmodGeneral::ApplyShortcuts() {
 }
 
 void TmodGeneral::SetActionHandler(const QString& aName, std::function<void()> aHandler) {
+    if (!FActions->action(aName)) FUnknownActionNames.append(aName);
     FActions->setHandler(aName, [this, aName, aHandler = std::move(aHandler)] {
         // No exception crosses the event loop: it is logged and shown.
         try {

@@ -190,8 +190,12 @@ public:
     // are rows of the table): caption, hint, category, keys, image, group and rule as for the
     // table's rows. A name already present is replaced in place.
     QAction* AddAction(const TFxnActionRow& aRow);
-    // Registers a command's handler: the action follows its rule from now on.
+    // Registers a command's handler: the action follows its rule from now on. A name without a
+    // row of the command set gets no action; it is kept in UnknownActionNames.
     void SetActionHandler(const QString& aName, std::function<void()> aHandler);
+    // The names given a handler (or offered by the rich-text action set) that no row of the
+    // command set has, in the order they came: a misspelt name, a dead button.
+    const QStringList& UnknownActionNames() const { return FUnknownActionNames; }
     // Reads every command's keys again (a named shortcut's key is the settings'); run when the
     // settings change.
     void ApplyShortcuts();
@@ -288,6 +292,7 @@ private:
     TFxnEventProc<> FSettingsChangedHandler;
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
     std::unique_ptr<ui::ActionRegistry> FActions;
+    QStringList FUnknownActionNames;
     std::unique_ptr<TRVAControlPanel> FRVAControlPanel;
     std::unique_ptr<TRVActions> FRVActions;
     // Every registered row (the table's and those added), for the keys.

@@ -92,6 +92,16 @@ TEST_F(MainWindow, StartsOnTheWelcomeFrameWithItsPanelsHidden) {
         "The RSS news feed is disabled"));
 }
 
+// Every unit has joined its commands once the window stands: a handler given to a name no row of
+// the command set has (a misspelling) would leave a dead button, and so would a rich-text action
+// without its row.
+TEST_F(MainWindow, EveryHandlerNamesACommandRow) {
+    EXPECT_TRUE(general->UnknownActionNames().isEmpty())
+        << general->UnknownActionNames().join(QStringLiteral(", ")).toStdString();
+    general->SetActionHandler(QStringLiteral("actnTocAddd"), [] {});
+    EXPECT_EQ(general->UnknownActionNames(), QStringList{QStringLiteral("actnTocAddd")});
+}
+
 TEST_F(MainWindow, OthersReachTheWindowThroughItsInterface) {
     IFxnCliMainWindow* main = FxnMainWindow();
     ASSERT_EQ(main, static_cast<IFxnCliMainWindow*>(window.get()));
