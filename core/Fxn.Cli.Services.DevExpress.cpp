@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 
 #include "core/Fxn.Cli.Forms.h"
 #include "core/Fxn.Cli.Options.Global.h"
@@ -167,6 +168,21 @@ void TFxnCliServiceDevExpress::SaveToRegistry_BarItems(QObject* aBar, const QStr
     }
 }
 
+namespace {
+
+// Commands whose name changed: the toolbar stores its items by name, so a link saved under the
+// old name is read as the new one (and saved under it next time).
+QString FxnRenamedCommand(const QString& aName) {
+    static const std::pair<const char*, const char*> kRenamed[] = {
+        {"acntStatusManage", "actnStatusManage"},
+    };
+    for (const auto& [old, current] : kRenamed)
+        if (aName == QLatin1String(old)) return QLatin1String(current);
+    return aName;
+}
+
+}  // namespace
+
 void TFxnCliServiceDevExpress::LoadFromRegistry_BarItems(QObject* aBar, const QString& aRootKey) {
     ui::Ribbon* ribbon = ribbonOf(aBar);
     if (!ribbon) {
@@ -188,7 +204,7 @@ void TFxnCliServiceDevExpress::LoadFromRegistry_BarItems(QObject* aBar, const QS
             const settings::RegistryKey* link = key->subKey(section);
             const QString name = link ? link->readString(QStringLiteral("ItemName")) : QString();
             const bool visible = !link || link->readInteger(QStringLiteral("Visible"), 1) != 0;
-            if (!name.isEmpty() && visible) names.append(name);
+            if (!name.isEmpty() && visible) names.append(FxnRenamedCommand(name));
         }
         ribbon->setQuickAccessItems(names);
     } catch (const std::exception& e) {

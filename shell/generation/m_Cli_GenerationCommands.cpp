@@ -42,7 +42,7 @@ void JoinGenerationCommands(TmodGeneral& aGeneral) {
             window->exec();
         }
     });
-    aGeneral.SetActionHandler(QStringLiteral("acntStatusManage"), [] {
+    aGeneral.SetActionHandler(QStringLiteral("actnStatusManage"), [] {
         TwinGenerator* window = FxnGenerationWindow();
         if (!window) return;
         TFxnStatusListProjectStore store(window->Connection().Status());

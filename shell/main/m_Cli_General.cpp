@@ -629,7 +629,7 @@ const ActionSection kActionSections[] = {
      }},
     {"Status",
      {
-         {.Name = "acntStatusManage", .Caption = "Manage statuses...", .Update = R::ProjectIsOpen},
+         {.Name = "actnStatusManage", .Caption = "Manage statuses...", .Update = R::ProjectIsOpen},
      }},
     {"Tools",
      {

@@ -31,7 +31,7 @@ const char* const kTopicProperties =
     "[Custom text]),"
     "actnTopicFooterOptions(actnTopicFooterDefault,actnTopicFooterHidden,-,actnTopicFooterCustom,"
     "[Custom text]),"
-    "actnTopicStatus(acntStatusManage,-Status),"
+    "actnTopicStatus(actnStatusManage,-Status),"
     "actnTopicIncludedInBuild(actnManageBuildTags,-Builds,actnTopicIncludedInBuildAll,-),"
     "actnTopicVisibility(actnTopicVisible,actnTopicHiddenInToc,actnTopicHidden),"
     "[Description],[Help Id],{Help Context}";

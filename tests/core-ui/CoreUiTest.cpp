@@ -144,7 +144,8 @@ protected:
     void SetUp() override {
         ribbon = new ui::Ribbon(&window);
         ribbon->setActionLookup([this](const QString& n) { return actions.action(n); });
-        for (const char* n : {"actnSave", "rvActionUndo", "rvActionRedo", "actnOpen"})
+        for (const char* n :
+             {"actnSave", "rvActionUndo", "rvActionRedo", "actnOpen", "actnStatusManage"})
             actions.add({n, "c", n});
         settings::RegistryStore::currentUser().edit(
             [](settings::RegistryKey& root) { root.deleteKey(kRoot); });
@@ -192,6 +193,22 @@ TEST_F(BarItems, NoStoredLinksKeepTheDesignAndUnknownNamesAreSkipped) {
     service().LoadFromRegistry_BarItems(&plain, kRoot);
     service().SaveToRegistry_BarItems(nullptr, kRoot);
     EXPECT_EQ(ribbon->quickAccessItems(), QStringList({"actnOpen"}));
+}
+
+TEST_F(BarItems, ALinkSavedUnderARenamedCommandsOldNameComesBackUnderTheNewOne) {
+    settings::RegistryStore::currentUser().edit([](settings::RegistryKey& root) {
+        settings::RegistryKey& bar = root.createKey(QString(kRoot) + "\\barQuickAccess");
+        bar.createSubKey("ItemLink000").writeString("ItemName", "actnSave");
+        bar.createSubKey("ItemLink001").writeString("ItemName", "acntStatusManage");
+    });
+    service().LoadFromRegistry_BarItems(ribbon->quickAccessToolbar(), kRoot);
+    EXPECT_EQ(ribbon->quickAccessItems(), QStringList({"actnSave", "actnStatusManage"}));
+    service().SaveToRegistry_BarItems(ribbon->quickAccessToolbar(), kRoot);
+    const settings::RegistryKey stored = settings::RegistryStore::currentUser().read();
+    const settings::RegistryKey* link =
+        stored.openKey(QString(kRoot) + "\\barQuickAccess\\ItemLink001");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->readString("ItemName"), "actnStatusManage");
 }
 
 TEST(DockPanels, ShowAndHideOnlyActWhereThePanelAllows) {
