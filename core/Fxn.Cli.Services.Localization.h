@@ -23,6 +23,13 @@ class IFxnCliServiceEvents;
 // The translated text of a user-interface string (English is built in).
 QString FxnTr(const char* text);
 
+// FxnTr under the short name the windows write their many texts with (`using uitext::T;`).
+namespace uitext {
+inline QString T(const char* aText) {
+    return FxnTr(aText);
+}
+}  // namespace uitext
+
 // Web addresses of the product site in the active language, set by InitLocalizationSystem.
 extern QString ProductSiteAddress;
 extern QString ContactPageAddress;

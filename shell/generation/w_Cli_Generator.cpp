@@ -80,9 +80,7 @@ namespace {
 using shell::FxnImageListIcon;
 using shell::TFxnImageListKind;
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 const char kRootValue[] = "ROOT";
 constexpr int kHeaderImage = 210;

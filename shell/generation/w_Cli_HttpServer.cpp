@@ -26,9 +26,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 IFxnCliOptionsSettings& optionsSettings() {
     return container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();

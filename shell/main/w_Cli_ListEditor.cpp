@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
@@ -19,9 +20,7 @@
 namespace fxn {
 namespace {
 
-QString T(const char* text) {
-    return QString::fromUtf8(text);
-}
+using uitext::T;
 
 std::optional<QString> ask(QWidget* parent, const char* prompt, const QString& start) {
     QString value = start;

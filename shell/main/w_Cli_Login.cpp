@@ -10,14 +10,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include "core/Fxn.Cli.Services.Localization.h"
 
 namespace fxn {
 
 namespace {
 
-QString T(const char* text) {
-    return QString::fromUtf8(text);
-}
+using uitext::T;
 
 class LoginDialogPrompt : public LoginPrompt {
 public:

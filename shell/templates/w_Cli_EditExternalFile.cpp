@@ -25,9 +25,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 void ShowError(const QString& aMessage) {
     auto& c = container::ServiceLocator::global();

@@ -47,9 +47,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 template <class I>
 I* Service() {

@@ -44,9 +44,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 // The asset tree: a drop inside it goes to the window, which moves the nodes through the logic
 // and fills the tree again.

@@ -28,9 +28,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 QToolButton* Toggle(QWidget* aParent, const char* aName, const char* aCaption) {
     auto* b = new QToolButton(aParent);

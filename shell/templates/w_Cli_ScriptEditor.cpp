@@ -42,9 +42,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 container::Container& Services() {
     return container::ServiceLocator::global();

@@ -20,9 +20,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 // The extensions come from the template's files: an "&" in them is shown, not a mnemonic.
 void SetLabel(QPushButton* aButton, QString aLabel) {
