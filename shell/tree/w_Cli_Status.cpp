@@ -21,9 +21,7 @@ namespace fxn {
 
 namespace {
 
-QString T(const char* aText) {
-    return FxnTr(aText);
-}
+using uitext::T;
 
 enum { colId, colCaption, colOrder, colColor };
 
