@@ -1304,7 +1304,6 @@ void TwinMain::closeEvent(QCloseEvent* e) {
 
 namespace {
 
-// Every index of the tree in absolute (display) order.
 // A node's id: the tree list's own id, else the text of the id column.
 QString nodeId(const QModelIndex& anIndex, int anIdColumnIndex) {
     if (qobject_cast<const ui::TreeListModel*>(anIndex.model()))
@@ -1312,6 +1311,7 @@ QString nodeId(const QModelIndex& anIndex, int anIdColumnIndex) {
     return anIndex.sibling(anIndex.row(), anIdColumnIndex).data().toString();
 }
 
+// Every index of the tree in absolute (display) order.
 void walk(QAbstractItemModel* m, const QModelIndex& parent, QList<QModelIndex>& out) {
     const int rows = m->rowCount(parent);
     for (int r = 0; r < rows; ++r) {
