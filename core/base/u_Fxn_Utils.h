@@ -34,9 +34,9 @@ enum TFxnBroadcastMessage : int {
     // Posted to the main window by the command module once the user agreed to migrate a project;
     // the main window reopens it with migration. Payload: the project path (QString).
     CM_OpenProjectWithMigration = 32822,
-    // Posted to all forms when a remote connection is made or lost (nobody posts it yet); the
-    // main window and the server connection dialog show the matching commands. WParam: 1 when
-    // connected.
+    // Posted to all forms by the data connection when the TCP channel to a server connects or
+    // drops (the main window also sends it to itself at start-up); the main window and the
+    // server connection dialog show the matching commands. WParam: 1 when connected.
     CM_ServerConnectionChanged = 32823,
     // Posted to all forms by the topics table's caption rule when the root topic's caption
     // changed; the main window invalidates the cached project title, the project options frame
