@@ -45,7 +45,6 @@
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/main/w_Cli_Main.h"
-#include "shell/main/w_Cli_Main.h"
 #include "shell/main/w_Cli_Login.h"
 #include "shell/tree/u_Cli_TreePanels.h"
 #include "shell/tree/fr_Cli_TopicProperties.h"
