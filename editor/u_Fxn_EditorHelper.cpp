@@ -663,12 +663,6 @@ namespace {
 constexpr std::uint16_t kVkApps = 93, kVkK = 75;
 constexpr int kIndentStep = 48, kLargestLeftIndent = 480;  // pixels at 96 ppi
 
-template <class I>
-I* service() {
-    container::Container& c = container::ServiceLocator::global();
-    return c.isBuilt() && c.isRegistered<I>() ? &c.resolve<I>() : nullptr;
-}
-
 QString headingName(int aLevel) {
     return QStringLiteral("heading %1").arg(aLevel);
 }
@@ -777,9 +771,10 @@ bool TFxnEditorHelper::IndentAtCaret(TRVEditor& anEditor, int aStep) {
 
 void TFxnEditorHelper::DoOnKeyDown(TRVEditor& anEditor, QObject* aSender, std::uint16_t& aKey,
                                    std::uint8_t aShift) {
-    IFxnCliServiceEvents* events = service<IFxnCliServiceEvents>();
+    IFxnCliServiceEvents* events = container::ServiceLocator::tryResolve<IFxnCliServiceEvents>();
     if (aKey == kVkApps && events) events->OnPopupNeededForRVEditor().Invoke(aSender);
-    if (IFxnCliOptionsSettings* settings = service<IFxnCliOptionsSettings>()) {
+    if (IFxnCliOptionsSettings* settings =
+            container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>()) {
         struct Shortcut {
             const char* name;
             std::function<QString()> templateName;
@@ -812,7 +807,8 @@ void TFxnEditorHelper::DoOnKeyPress(TRVEditor& anEditor, QObject* aSender, QChar
     }
     if (aKey == u' ' && (aShift & ssCtrl)) {
         aKey = QChar(0);
-        if (IFxnCliServiceEvents* events = service<IFxnCliServiceEvents>())
+        if (IFxnCliServiceEvents* events =
+                container::ServiceLocator::tryResolve<IFxnCliServiceEvents>())
             events->OnAutoCompletionNeeded().Invoke(aSender, WordAtCaret(anEditor));
     }
 }

@@ -113,6 +113,13 @@ public:
         return registrations_.count(std::type_index(typeid(I))) != 0;
     }
 
+    // The single instance registered for I, or null while the container is not built or nothing
+    // is registered for I: for services a unit can do without (a test that registers less).
+    template <class I>
+    I* tryResolve() {
+        return built_ && isRegistered<I>() ? &resolve<I>() : nullptr;
+    }
+
     // Class names in the order they were registered, and in the order single instances were made
     // (an instance counts as made when its injection has finished, so the collaborators it
     // resolved come before it).
@@ -161,6 +168,11 @@ private:
 class ServiceLocator {
 public:
     static Container& global();
+    // global().tryResolve<I>().
+    template <class I>
+    static I* tryResolve() {
+        return global().tryResolve<I>();
+    }
     // Replaces the global container (tests start from a fresh one); answers the old one.
     static std::unique_ptr<Container> reset();
 };

@@ -95,12 +95,6 @@ S& service() {
     return container::ServiceLocator::global().resolve<S>();
 }
 
-template <class S>
-S* optionalService() {
-    auto& locator = container::ServiceLocator::global();
-    return locator.isRegistered<S>() ? &locator.resolve<S>() : nullptr;
-}
-
 dataset::TableDef buildTableDef() {
     using dataset::FieldType;
     dataset::TableDef t;
@@ -218,8 +212,8 @@ TwinGenerator::TwinGenerator(TmodDataConnection& aConnection, QWidget* aParent)
     : TFxnForm(aParent), FConnection(aConnection) {
     setObjectName(QStringLiteral("winGenerator"));
     setWindowTitle(T("Generate documentation"));
-    FLogic =
-        std::make_unique<TFxnBuildSettingsLogic>(aConnection, optionalService<IFxnServiceFiles>());
+    FLogic = std::make_unique<TFxnBuildSettingsLogic>(
+        aConnection, container::ServiceLocator::tryResolve<IFxnServiceFiles>());
     FLogic->OnConfirm = [this](const QString& aQuestion) {
         return service<IFxnCliServiceUserNotification>().NotifyUser(
                    aQuestion, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
@@ -752,7 +746,7 @@ void TwinGenerator::updateOverrides() {
     cbOverrideTopic->setCurrentIndex(std::max(0, cbOverrideTopic->findData(o.DefaultTopic)));
     cbOverrideLanguage->clear();
     cbOverrideLanguage->addItem(useDefault, -1);
-    if (auto* localization = optionalService<IFxnCliServiceLocalization>())
+    if (auto* localization = container::ServiceLocator::tryResolve<IFxnCliServiceLocalization>())
         for (const TFxnLanguageListItem& l : localization->GetLanguageList())
             cbOverrideLanguage->addItem(l.name, int(l.lcid));
     cbOverrideLanguage->setCurrentIndex(std::max(0, cbOverrideLanguage->findData(o.Language)));
@@ -790,7 +784,7 @@ void TwinGenerator::customizeDateTime() {
         if (dialog.EditDateTimeFormat(formats, true))
             FConnection.BuildsMetaEx().SetProjectDateTimeOverrides(FLogic->CurrentBuild(), formats);
     } catch (const std::exception& e) {
-        if (auto* log = optionalService<IFxnServiceDebugLogging>())
+        if (auto* log = container::ServiceLocator::tryResolve<IFxnServiceDebugLogging>())
             log->LogException(
                 e, QStringLiteral(
                        "TwinGenerator.lytProjectOptionsDateTimeFormatCustomizeCaptionClick"));

@@ -36,14 +36,9 @@ constexpr int kFileImage = 0;
 constexpr const char* kAddedItem = "fxnMenuEntry";
 constexpr const char* kKeepOpen = "fxnKeepOpen";
 
-template <class T>
-T* Service() {
-    auto& c = container::ServiceLocator::global();
-    return c.isBuilt() && c.isRegistered<T>() ? &c.resolve<T>() : nullptr;
-}
-
 void LogError(const std::exception& e, const QString& aWhere) {
-    if (auto* log = Service<IFxnServiceDebugLogging>()) log->LogException(e, aWhere);
+    if (auto* log = container::ServiceLocator::tryResolve<IFxnServiceDebugLogging>())
+        log->LogException(e, aWhere);
 }
 
 // A click on an item that keeps the menu open triggers it there and leaves the menu shown.
@@ -278,7 +273,7 @@ void FxnReplaceMenuEntries(QMenu& aMenu, TFxnRibbonMenu aKind, const TFxnMenuEnt
 TFxnRibbonMenuSources FxnRibbonMenuProgramSources(IFxnCliMainWindow& aMain) {
     TFxnRibbonMenuSources s;
     s.Highlighters = [] {
-        auto* service = Service<IFxnCliServiceSyntaxHighlighter>();
+        auto* service = container::ServiceLocator::tryResolve<IFxnCliServiceSyntaxHighlighter>();
         return service ? service->GetAvailableHighlighters() : TFxnSyntaxHighlighterClassArray();
     };
     s.Dictionaries = [] {
@@ -291,7 +286,7 @@ TFxnRibbonMenuSources FxnRibbonMenuProgramSources(IFxnCliMainWindow& aMain) {
         return templates ? templates->GetTemplateCategoryHierarchy() : TFxnTemplateHierarchyArray();
     };
     s.RecentPlaces = [] {
-        auto* settings = Service<IFxnCliOptionsSettings>();
+        auto* settings = container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>();
         return settings ? settings->GetRecentHttpServerPaths() : TFxnRecentList();
     };
     s.IsFolder = [](const QString& aPath) {
@@ -319,7 +314,7 @@ TFxnRibbonMenuSources FxnRibbonMenuProgramSources(IFxnCliMainWindow& aMain) {
     s.ServePlace = [&aMain](const QString& aPath) {
         QPointer<QWidget> owner = aMain.Window();
         AfterMenu([owner, aPath] {
-            auto* settings = Service<IFxnCliOptionsSettings>();
+            auto* settings = container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>();
             TwinHttpServer server(owner);
             server.LaunchServer(aPath, settings ? settings->GetHttpServerPortDefault() : -1, true);
         });

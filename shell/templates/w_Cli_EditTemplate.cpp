@@ -49,12 +49,6 @@ namespace {
 
 using uitext::T;
 
-template <class I>
-I* Service() {
-    auto& c = container::ServiceLocator::global();
-    return c.isRegistered<I>() ? &c.resolve<I>() : nullptr;
-}
-
 // A small badge per kind: its colour and initial.
 QIcon KindIcon(const QString& aKind) {
     static const std::pair<const char*, const char*> colours[] = {
@@ -256,7 +250,8 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots)
     synHooks = new codeedit::CodeEditor(this);
     synHooks->setObjectName(QStringLiteral("synHooks"));
     synHooks->setAccessibleName(T("Hooks script"));
-    if (auto* synEdit = Service<IFxnCliServiceSynEdit>()) synEdit->SetupSynEdit(synHooks);
+    if (auto* synEdit = container::ServiceLocator::tryResolve<IFxnCliServiceSynEdit>())
+        synEdit->SetupSynEdit(synHooks);
     synHooks->SetHighlighter(syntax::NewScriptHighlighter());
     hooksLayout->addWidget(synHooks, 1);
     // "Edit hook" only drops down the skeletons it can add.
@@ -405,11 +400,12 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots)
         if (!FLogic->AskSaveModifications()) return;
         const QString folder = FLogic->Current().folder;
         if (QFileInfo(folder).isDir())
-            if (auto* utils = Service<IFxnCliServiceUtils>()) utils->OpenFolderInExplorer(folder);
+            if (auto* utils = container::ServiceLocator::tryResolve<IFxnCliServiceUtils>())
+                utils->OpenFolderInExplorer(folder);
         TFxnForm::done(QDialog::Rejected);
     });
 
-    auto* options = Service<IFxnCliOptionsSettings>();
+    auto* options = container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>();
     FOwnCatalogue =
         aRoots ? std::make_unique<TFxnTemplates>(*aRoots) : std::make_unique<TFxnTemplates>();
     const QString userRoot = aRoots    ? aRoots->GetTemplatesUserPath()
@@ -650,7 +646,7 @@ void TwinEditTemplate::closeQuery(bool& canClose) {
 
 TFxnTemplateAnswer TwinEditTemplate::AskYesNoCancel(const QString& aQuestion) {
     if (OnAsk) return OnAsk(aQuestion);
-    auto* n = Service<IFxnCliServiceUserNotification>();
+    auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>();
     if (!n) return TFxnTemplateAnswer::Cancel;
     const int answer =
         n->NotifyUser(aQuestion, TMsgDlgType::mtWarning,
@@ -662,23 +658,23 @@ TFxnTemplateAnswer TwinEditTemplate::AskYesNoCancel(const QString& aQuestion) {
 
 bool TwinEditTemplate::Confirm(const QString& aQuestion) {
     if (OnAsk) return OnAsk(aQuestion) == TFxnTemplateAnswer::Yes;
-    auto* n = Service<IFxnCliServiceUserNotification>();
+    auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>();
     return n && n->NotifyUser(aQuestion, TMsgDlgType::mtConfirmation,
                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
 }
 
 void TwinEditTemplate::ShowError(const QString& aMessage) {
-    if (auto* n = Service<IFxnCliServiceUserNotification>())
+    if (auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>())
         n->NotifyUser(aMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
 }
 
 void TwinEditTemplate::ShowInfo(const QString& aMessage) {
-    if (auto* n = Service<IFxnCliServiceUserNotification>())
+    if (auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>())
         n->NotifyUser(aMessage, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
 }
 
 void TwinEditTemplate::ShowWarning(const QString& aMessage) {
-    if (auto* n = Service<IFxnCliServiceUserNotification>())
+    if (auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>())
         n->NotifyUser(aMessage, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, -1);
 }
 

@@ -48,12 +48,6 @@ container::Container& Services() {
     return container::ServiceLocator::global();
 }
 
-template <class I>
-I* Service() {
-    auto& c = Services();
-    return c.isRegistered<I>() ? &c.resolve<I>() : nullptr;
-}
-
 std::shared_ptr<IFxnCliServiceScripter> NewHost() {
     auto& c = Services();
     if (c.isBuilt() && c.isRegistered<IFxnCliServiceScripter>())
@@ -62,13 +56,13 @@ std::shared_ptr<IFxnCliServiceScripter> NewHost() {
 }
 
 QString ScriptsFolder(bool isSystem) {
-    auto* options = Service<IFxnCliOptionsSettings>();
+    auto* options = container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>();
     if (!options) return QString();
     return isSystem ? options->GetScriptsSystemPath() : options->GetScriptsUserPath();
 }
 
 void Notify(const QString& aMessage, TMsgDlgType aType) {
-    if (auto* n = Service<IFxnCliServiceUserNotification>())
+    if (auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>())
         n->NotifyUser(aMessage, aType, {TMsgDlgBtn::mbOK}, -1);
 }
 
@@ -305,7 +299,8 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
     FScripter->SetVariableAddress_GeneratorInfo(&FDummyGeneratorInfoVar);
     FLogic = std::make_unique<TFxnScriptEditorLogic>(*this, *FScripter, ScriptsFolder(false));
     FScripter->OnPrint().Add([this](const QString& aText) { FLogic->Printed(aText); });
-    if (auto* synEdit = Service<IFxnCliServiceSynEdit>()) synEdit->SetupSynEdit(synEditor);
+    if (auto* synEdit = container::ServiceLocator::tryResolve<IFxnCliServiceSynEdit>())
+        synEdit->SetupSynEdit(synEditor);
 
     connect(actnScriptNew, &QAction::triggered, this, [this] { FLogic->New(); });
     connect(actnScriptLoad, &QAction::triggered, this, [this] { FLogic->Load(); });
@@ -325,7 +320,7 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
         edScriptName->setStyleSheet(QString());
     });
     connect(actnFindReplace, &QAction::triggered, this, [this] {
-        if (auto* dialog = Service<IFxnCliFormSynEditFindReplace>()) {
+        if (auto* dialog = container::ServiceLocator::tryResolve<IFxnCliFormSynEditFindReplace>()) {
             dialog->SetPopupParent(this);
             dialog->ShowFindReplaceDialog(synEditor);
         }
@@ -364,8 +359,8 @@ void TwinScriptEditor::onShow() {
     // The run starts once the window is on screen.
     QTimer::singleShot(0, this, [this, path] {
         if (!FLogic->LoadAndRun(path)) return;
-        auto* settings = Service<IFxnServiceSettings>();
-        auto* synEdit = Service<IFxnCliServiceSynEdit>();
+        auto* settings = container::ServiceLocator::tryResolve<IFxnServiceSettings>();
+        auto* synEdit = container::ServiceLocator::tryResolve<IFxnCliServiceSynEdit>();
         const bool autoCloseDefault =
             synEdit ? synEdit->GetDefaultSettingValue(QStringLiteral("AutoClose")).toBool() : false;
         const bool autoClose = settings ? settings->GetSettingValueAsBool(
@@ -488,7 +483,7 @@ void TwinScriptEditor::AddLine(const QString& aLine) {
 
 TFxnScriptAnswer TwinScriptEditor::Ask(const QString& aQuestion) {
     if (OnAsk) return OnAsk(aQuestion);
-    auto* n = Service<IFxnCliServiceUserNotification>();
+    auto* n = container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>();
     if (!n) return TFxnScriptAnswer::Cancel;
     const int answer =
         n->NotifyUser(aQuestion, TMsgDlgType::mtInformation,

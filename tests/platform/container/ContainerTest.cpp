@@ -53,6 +53,17 @@ TEST(Container, SingleInstancesAreSharedAndNewInstancesDistinct) {
     EXPECT_NE(n1.get(), n2.get());
 }
 
+TEST(Container, TryResolveAnswersNullBeforeTheBuildAndForWhatIsNotRegistered) {
+    Container c;
+    c.registerSingleton<IA, TA>("TA");
+    c.registerSingleton<IB, TB>("TB");
+    EXPECT_EQ(c.tryResolve<IA>(), nullptr);  // not built yet
+    c.build();
+    ASSERT_NE(c.tryResolve<IA>(), nullptr);
+    EXPECT_EQ(c.tryResolve<IA>(), &c.resolve<IA>());
+    EXPECT_EQ(c.tryResolve<INew>(), nullptr);
+}
+
 TEST(Container, CircularInjectionResolvesBothWays) {
     Container c;
     c.registerSingleton<IA, TA>("TA");
