@@ -30,8 +30,7 @@ namespace fxn {
 // or a test that registers less).
 template <class T>
 T* FxnResolveIfRegistered() {
-    container::Container& c = container::ServiceLocator::global();
-    return c.isBuilt() && c.isRegistered<T>() ? &c.resolve<T>() : nullptr;
+    return container::ServiceLocator::tryResolve<T>();
 }
 
 class TfrCliToc;
