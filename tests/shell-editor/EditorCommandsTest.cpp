@@ -1,6 +1,8 @@
 // Cut, Copy and Paste enabling as one rule of the focused control's kind and the clipboard's
 // formats; and the condition dialog in the window, inserting a marker at the caret.
+#include <QClipboard>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -48,6 +50,20 @@ TEST(EditorCommands, CutCopyAndPasteFollowTheFocusAndTheClipboard) {
         EXPECT_EQ(e.CanCopy, c.copy) << c.what;
         EXPECT_EQ(e.CanPaste, c.paste) << c.what;
     }
+}
+
+// The formats are kept between refreshes: a change of the clipboard must reach them.
+TEST_F(MainWindow, TheClipboardsFormatsFollowItsChanges) {
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("words"));
+    EXPECT_TRUE(FxnClipboardFormats().contains(QStringLiteral("text/plain")));
+    auto* mime = new QMimeData;
+    mime->setData(FxnClipbdTopicFormat(), "topic");
+    clipboard->setMimeData(mime);
+    QApplication::processEvents();
+    const QStringList formats = FxnClipboardFormats();
+    EXPECT_TRUE(formats.contains(FxnClipbdTopicFormat()));
+    EXPECT_FALSE(formats.contains(QStringLiteral("text/plain")));
 }
 
 namespace {
