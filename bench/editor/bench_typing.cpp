@@ -4,7 +4,8 @@
 // paragraphs from the clipboard (the native stream, HTML for the peer), a cut two lines selected
 // beforehand. Prints the median and the 99th percentile of each step and the ratio of the
 // medians, at each size given.
-// Usage: bench_typing [paragraphs...] (default 500 5000)
+// Usage: bench_typing [--accessible] [paragraphs...] (default 500 5000)
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -209,13 +210,42 @@ std::vector<double> run(W& w, const char* aName, int repeat) {
     return times;
 }
 
+// With --accessible: what a screen reader's bridge reads on each event (the AT-SPI bridge reads
+// the whole text on an update without offsets, a reader asks for the line at the caret).
+void readAsTheBridgeDoes(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text) return;
+    int start = 0, end = 0;
+    switch (event->type()) {
+        case QAccessible::TextUpdated:
+            if (!dynamic_cast<QAccessibleTextUpdateEvent*>(event))
+                (void)text->text(0, text->characterCount());
+            break;
+        case QAccessible::TextCaretMoved:
+            (void)text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start,
+                                     &end);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(QString::fromLatin1(argv[i]).toInt());
+    for (int i = 1; i < argc; ++i) {
+        if (QLatin1String(argv[i]) == QLatin1String("--accessible")) {
+            QAccessible::installUpdateHandler(readAsTheBridgeDoes);
+            QAccessible::setActive(true);
+            std::printf("accessibility on: each event read as the bridge reads it\n");
+            continue;
+        }
+        sizes.push_back(QString::fromLatin1(argv[i]).toInt());
+    }
     if (sizes.empty()) sizes = {500, 5000};
     const std::pair<const char*, int> steps[] = {{"type", 200}, {"Enter", 50}, {"Backspace", 50},
                                                  {"Left", 100}, {"Down", 100}, {"Page Down", 30},

@@ -121,6 +121,7 @@ bool ActionRegistry::hasHandler(const QString& name) const {
 
 void ActionRegistry::updateAll() {
     pending_ = false;
+    emit aboutToUpdate();
     for (const QString& name : order_) {
         Entry& e = entries_[name];
         if (!e.update) continue;
@@ -149,8 +150,8 @@ void ActionRegistry::watchApplicationEvents() {
 
 bool ActionRegistry::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        // A key's release changes nothing a command reads: its press refreshed them already.
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::FocusIn:

@@ -87,6 +87,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
+    // Before the predicates of an updateAll run: what they all read can be taken once here.
+    void aboutToUpdate();
     void updated();
 
 private:

@@ -1,6 +1,8 @@
 // The editor and clipboard commands.
 #include "shell/editor/u_Cli_EditorCommands.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -97,7 +99,11 @@ TFxnClipboardEnabling FxnClipboardEnabling(const TFxnClipboardFocus& aFocus,
             return out;
         case TKind::RichEditor:
             out.CanCopy = aFocus.HasSelection;
-            out.CanPaste = !aFocus.ReadOnly && aFocus.EditorCanPaste;
+            out.CanPaste =
+                !aFocus.ReadOnly &&
+                std::any_of(TRVEditControl::PasteMimeTypes().cbegin(),
+                            TRVEditControl::PasteMimeTypes().cend(),
+                            [&](const QString& type) { return aClipboardFormats.contains(type); });
             return out;
         case TKind::LibraryTree:
             // Copy offers the current item to other instances; Paste receives one announced.
@@ -118,7 +124,6 @@ TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus) {
         f.Kind = TKind::RichEditor;
         f.HasSelection = editor->Editor() && editor->Editor()->SelectionExists();
         f.ReadOnly = editor->ReadOnly() || !editor->Editor();
-        f.EditorCanPaste = editor->CanPaste();
     } else if (QLineEdit* edit = lineEditOf(aFocus)) {
         f.Kind = TKind::TextBox;
         f.HasSelection = edit->hasSelectedText();
@@ -148,9 +153,24 @@ TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus) {
     return f;
 }
 
+// Read again only when the clipboard changes: on X every read asks the owner of the clipboard
+// through the server (a round trip) and lists the picture formats Qt can read, and each
+// command-state refresh needs the formats.
 QStringList FxnClipboardFormats() {
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    return mime ? mime->formats() : QStringList();
+    static QStringList formats;
+    static QMetaObject::Connection watch;
+    static bool known = false;
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!watch) {
+        watch = QObject::connect(clipboard, &QClipboard::dataChanged, [] { known = false; });
+        known = false;
+    }
+    if (!known) {
+        const QMimeData* mime = clipboard->mimeData();
+        formats = mime ? mime->formats() : QStringList();
+        known = true;
+    }
+    return formats;
 }
 
 namespace {

@@ -15,10 +15,9 @@ class TmodGeneral;
 // What the clipboard commands read of the focused control.
 struct TFxnClipboardFocus {
     enum class TKind { Other, TextBox, TopicTree, RichEditor, LibraryTree } Kind = TKind::Other;
-    bool HasSelection = false;    // text selected, a rich-text selection, a tree node
-    bool RootTopic = false;       // the tree's current topic (or library item) is its root
-    bool ReadOnly = false;        // the text box or editor refuses changes
-    bool EditorCanPaste = false;  // the rich-text editor reads one of the clipboard's formats
+    bool HasSelection = false;  // text selected, a rich-text selection, a tree node
+    bool RootTopic = false;     // the tree's current topic (or library item) is its root
+    bool ReadOnly = false;      // the text box or editor refuses changes
 };
 struct TFxnClipboardEnabling {
     bool CanCopy = false;  // Cut and Copy
@@ -26,7 +25,8 @@ struct TFxnClipboardEnabling {
 };
 TFxnClipboardEnabling FxnClipboardEnabling(const TFxnClipboardFocus& aFocus,
                                            const QStringList& aClipboardFormats);
-// The focus record of a widget (none: Other) and the clipboard's formats now.
+// The focus record of a widget (none: Other) and the clipboard's formats (read again only when
+// the clipboard changes).
 TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus);
 QStringList FxnClipboardFormats();
 

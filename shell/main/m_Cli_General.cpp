@@ -1030,6 +1030,12 @@ TmodGeneral::TmodGeneral() {
 
 void TmodGeneral::BuildActions() {
     FActions = std::make_unique<ui::ActionRegistry>();
+    // One snapshot serves every rule of a refresh: it asks the window, the trees and the
+    // clipboard, which costs more than all the rules together.
+    QObject::connect(FActions.get(), &ui::ActionRegistry::aboutToUpdate,
+                     [this] { FRefreshSnapshot = CommandSnapshot(); });
+    QObject::connect(FActions.get(), &ui::ActionRegistry::updated,
+                     [this] { FRefreshSnapshot.reset(); });
     for (const TFxnActionRow& row : kActions) AddActionFromRow(row);
     ApplyShortcuts();
     // The rich-text commands: Execute and State from the action set, on the panel's default
@@ -1121,7 +1127,9 @@ void TmodGeneral::AddActionFromRow(const TFxnActionRow& row) {
             return;
         }
         bool checked = false;
-        state.enabled = FxnUpdateRuleEnables(rule, CommandSnapshot(), state.enabled, &checked);
+        state.enabled =
+            FxnUpdateRuleEnables(rule, FRefreshSnapshot ? *FRefreshSnapshot : CommandSnapshot(),
+                                 state.enabled, &checked);
         if (rule == TFxnUpdateRule::ShowSpecialChars) {
             state.checkKnown = true;
             state.checked = checked;

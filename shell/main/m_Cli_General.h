@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/base/Fxn.Services.h"
@@ -293,6 +294,8 @@ private:
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
     std::unique_ptr<ui::ActionRegistry> FActions;
     QStringList FUnknownActionNames;
+    // The state the rules of the running refresh read, taken once as it begins.
+    std::optional<TFxnCommandSnapshot> FRefreshSnapshot;
     std::unique_ptr<TRVAControlPanel> FRVAControlPanel;
     std::unique_ptr<TRVActions> FRVActions;
     // Every registered row (the table's and those added), for the keys.

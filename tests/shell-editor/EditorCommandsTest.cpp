@@ -1,6 +1,8 @@
 // Cut, Copy and Paste enabling as one rule of the focused control's kind and the clipboard's
 // formats; and the condition dialog in the window, inserting a marker at the caret.
+#include <QClipboard>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -33,13 +35,10 @@ TEST(EditorCommands, CutCopyAndPasteFollowTheFocusAndTheClipboard) {
         {"topic tree on a topic", {K::TopicTree, true}, topic, true, true},
         {"topic tree on the root", {K::TopicTree, true, true}, pipe, false, true},
         {"topic tree, text only", {K::TopicTree, true}, text, true, false},
-        {"editor with a selection", {K::RichEditor, true, false, false, true}, text, true, true},
-        {"read-only editor", {K::RichEditor, true, false, true, true}, text, true, false},
-        {"editor, nothing it reads",
-         {K::RichEditor, false, false, false, false},
-         pipe,
-         false,
-         false},
+        {"editor with a selection", {K::RichEditor, true, false, false}, text, true, true},
+        {"read-only editor", {K::RichEditor, true, false, true}, text, true, false},
+        {"editor, nothing it reads", {K::RichEditor, false, false, false}, pipe, false, false},
+        {"editor, rich text alone", {K::RichEditor}, {"text/rtf"}, false, true},
         {"library tree on an item, announced", {K::LibraryTree, true}, pipe, true, true},
         {"library tree on the root", {K::LibraryTree, true, true}, topic, false, false},
         {"library tree, nothing announced", {K::LibraryTree, true}, text, true, false},
@@ -51,6 +50,20 @@ TEST(EditorCommands, CutCopyAndPasteFollowTheFocusAndTheClipboard) {
         EXPECT_EQ(e.CanCopy, c.copy) << c.what;
         EXPECT_EQ(e.CanPaste, c.paste) << c.what;
     }
+}
+
+// The formats are kept between refreshes: a change of the clipboard must reach them.
+TEST_F(MainWindow, TheClipboardsFormatsFollowItsChanges) {
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("words"));
+    EXPECT_TRUE(FxnClipboardFormats().contains(QStringLiteral("text/plain")));
+    auto* mime = new QMimeData;
+    mime->setData(FxnClipbdTopicFormat(), "topic");
+    clipboard->setMimeData(mime);
+    QApplication::processEvents();
+    const QStringList formats = FxnClipboardFormats();
+    EXPECT_TRUE(formats.contains(FxnClipbdTopicFormat()));
+    EXPECT_FALSE(formats.contains(QStringLiteral("text/plain")));
 }
 
 namespace {

@@ -104,6 +104,24 @@ TEST(ActionRegistry, UserInputSchedulesAnUpdate) {
     QTest::keyClick(&w, Qt::Key_A);
     processEvents();
     EXPECT_GE(runs, 1);
+    // One refresh a keystroke: its release, in a turn of its own, asks for none.
+    runs = 0;
+    QTest::keyPress(&w, Qt::Key_B);
+    processEvents();
+    QTest::keyRelease(&w, Qt::Key_B);
+    processEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(ActionRegistry, ARefreshAnnouncesItselfOnceBeforeItsPredicates) {
+    ActionRegistry registry;
+    QStringList seen;
+    QObject::connect(&registry, &ActionRegistry::aboutToUpdate, [&] { seen << "begin"; });
+    QObject::connect(&registry, &ActionRegistry::updated, [&] { seen << "end"; });
+    for (const char* n : {"a", "b", "c"})
+        registry.add({n, "c", n}, {}, [&seen, n](ActionState&) { seen << n; });
+    registry.updateAll();
+    EXPECT_EQ(seen, QStringList({"begin", "a", "b", "c", "end"}));
 }
 
 class RibbonFixture : public ::testing::Test {
