@@ -172,17 +172,35 @@ QString NonUtf8ArgumentError(const char* anArgument) {
         .arg(shown);
 }
 
-bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
+// The option's name as written, without its prefix and value; empty for a bare word.
+QString OptionName(const QString& arg) {
     int prefix = 0;
     if (arg.startsWith(QLatin1String("--")))
         prefix = 2;
     else if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('@')))
         prefix = 1;
-    if (prefix == 0) return false;
-    const QString name = arg.mid(prefix).section(QLatin1Char('='), 0, 0).toLower();
+    return prefix == 0 ? QString() : arg.mid(prefix).section(QLatin1Char('='), 0, 0);
+}
+
+bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
+    const QString name = OptionName(arg).toLower();
+    if (name.isEmpty()) return false;
     for (const char* n : names)
         if (name == QLatin1String(n)) return true;
     return false;
+}
+
+// "-V" (version) is told from "-v" (verbose) by its case.
+bool IsVersionOption(const QString& arg) {
+    const QString name = OptionName(arg);
+    return name == QLatin1String("V") ||
+           name.compare(QLatin1String("version"), Qt::CaseInsensitive) == 0;
+}
+
+// The arguments before "--", which ends the options.
+QStringList OptionWords(const QStringList& aArguments) {
+    const qsizetype end = aArguments.indexOf(QStringLiteral("--"));
+    return end < 0 ? aArguments : aArguments.mid(0, end);
 }
 
 }  // namespace
@@ -192,12 +210,12 @@ void TFxnCliServiceApplication::RequestTerminate() {
 }
 
 bool TFxnCliServiceApplication::IsHeadlessCommandLine(const QStringList& aArguments) {
-    for (const QString& arg : aArguments) {
+    for (const QString& arg : aArguments)
         if (arg.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
             arg.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0)
             return true;
-        if (IsOptionNamed(arg, {"help", "h"})) return true;
-    }
+    for (const QString& arg : OptionWords(aArguments))
+        if (IsOptionNamed(arg, {"help", "h"}) || IsVersionOption(arg)) return true;
     return false;
 }
 
@@ -219,8 +237,9 @@ void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
     args.argv.push_back(nullptr);
     args.argc = argc;
     FxnSetProcessArguments(arguments);
-    for (const QString& arg : arguments)
-        if (IsOptionNamed(arg, {"verbose", "v"})) gQtMessagesToConsole = true;
+    for (const QString& arg : OptionWords(arguments))
+        if (IsOptionNamed(arg, {"verbose"}) || OptionName(arg) == QLatin1String("v"))
+            gQtMessagesToConsole = true;
     // Headless commands never connect to a display, whatever QT_QPA_PLATFORM names.
     const bool noDisplay =
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -596,6 +615,11 @@ int TFxnCliServiceApplication::Run() {
         return 1;
     }
 
+    if (FSvcCommandLine->GetShowVersion()) {
+        FSvcConsole->AllocConsole();
+        FSvcCommandLine->DisplayVersion();
+        return 0;
+    }
     if (FOptionsGlobal->GetShowHelp()) {
         FSvcConsole->AllocConsole();
         FSvcCommandLine->DisplayUsage(QString(), true);

@@ -56,6 +56,13 @@ cmdline::OptionDef Switch(const char* longName, const char* shortName, const cha
     return o;
 }
 
+// The exit codes every run answers, as the usage text lists them.
+const char* const kExitCodeLines[] = {
+    " 0  success",
+    " 1  error: the command line, a project or file refused, a failed or stopped command",
+    " 2  stopped by a signal before the command started",
+};
+
 QString Filled(const char* format) {
     return QString::fromLatin1(format).arg(QLatin1String(kFxnProgramName));
 }
@@ -121,6 +128,10 @@ void TFxnCliServiceCommandLine::DoSetupCommandGlobal() {
     }));
     g.AddOption(Switch("verbose", "v", "Verbose mode",
                        [this](bool v) { FOptionsGlobal->SetIsVerbose(v); }));
+    // "-V" beside "-v": the short name is matched only as written.
+    g.AddOption(Switch("version", "V", "Show the version and exit", [this](bool v) {
+         FShowVersion = v;
+     })).shortNameCaseSensitive = true;
 }
 
 void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
@@ -176,6 +187,7 @@ bool TFxnCliServiceCommandLine::Parse() {
     FErrorText.clear();
     FWarnings.clear();
     FHasErrors = false;
+    FShowVersion = false;
     try {
         const cmdline::ParseResult result = FRegistry.Parse(FxnProcessArguments());
         FCommand = result.command;
@@ -196,6 +208,11 @@ void TFxnCliServiceCommandLine::DisplayHeader() {
     FSvcLogging->LogRaw(
         QStringLiteral("%1 v%2").arg(QStringLiteral("Folionix"), ProgramVersionText));
     FSvcLogging->LogRaw(QString());
+}
+
+void TFxnCliServiceCommandLine::DisplayVersion() {
+    FSvcLogging->LogRaw(
+        QStringLiteral("%1 %2").arg(QStringLiteral("Folionix"), ProgramVersionText));
 }
 
 void TFxnCliServiceCommandLine::DisplayUsage(const QString& aCommandText, bool doDisplayHeader) {
@@ -226,6 +243,12 @@ void TFxnCliServiceCommandLine::DisplayUsage(const QString& aCommandText, bool d
         for (const QString& line : cmdline::Registry::OptionLines(*command))
             FSvcLogging->LogRaw(line);
     }
+    FSvcLogging->LogRaw(QString());
+    FSvcLogging->LogRaw(
+        QStringLiteral("Options may also be written --name or --name=value; \"--\" ends them."));
+    FSvcLogging->LogRaw(QString());
+    FSvcLogging->LogRaw(QStringLiteral("exit codes :"));
+    for (const char* line : kExitCodeLines) FSvcLogging->LogRaw(QLatin1String(line));
     FSvcLogging->WaitForUserInput();
 }
 

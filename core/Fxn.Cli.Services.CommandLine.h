@@ -33,6 +33,8 @@ public:
     // The usage of the named command (general usage for an empty or unknown name), then a wait
     // for a key unless the run is silent.
     virtual void DisplayUsage(const QString& aCommandText, bool doDisplayHeader) = 0;
+    // "Folionix <version>", the answer to the version option.
+    virtual void DisplayVersion() = 0;
     virtual QString GetCommand() = 0;
     virtual QString GetErrorText() = 0;
     virtual bool GetHasErrors() = 0;
@@ -40,6 +42,8 @@ public:
     virtual QStringList GetWarnings() = 0;
     // Parses the process arguments; true when there was no error.
     virtual bool Parse() = 0;
+    // The version option ("-version", "--version", "-V") was given.
+    virtual bool GetShowVersion() = 0;
 };
 
 class TFxnCliServiceCommandLine : public TFxnCliService, public IFxnCliServiceCommandLine {
@@ -50,11 +54,13 @@ public:
 
     void DisplayHeader() override;
     void DisplayUsage(const QString& aCommandText, bool doDisplayHeader) override;
+    void DisplayVersion() override;
     QString GetCommand() override { return FCommand; }
     QString GetErrorText() override { return FErrorText; }
     bool GetHasErrors() override { return FHasErrors; }
     QStringList GetWarnings() override { return FWarnings; }
     bool Parse() override;
+    bool GetShowVersion() override { return FShowVersion; }
 
 private:
     bool FHeaderShown = false;
@@ -74,6 +80,7 @@ private:
     QString FErrorText;
     QStringList FWarnings;
     bool FHasErrors = false;
+    bool FShowVersion = false;
 };
 
 namespace services_commandline {

@@ -37,10 +37,18 @@ OptionDef& CommandDef::AddUnnamedOption(OptionDef option) {
 
 const OptionDef* CommandDef::FindOption(const QString& name) const {
     const QString lower = name.toLower();
-    for (const OptionDef& o : namedOptions)
-        if (o.longName.toLower() == lower ||
-            (!o.shortName.isEmpty() && o.shortName.toLower() == lower))
+    for (const OptionDef& o : namedOptions) {
+        if (o.longName.toLower() == lower) return &o;
+        if (o.shortName.isEmpty()) continue;
+        if (o.shortNameCaseSensitive ? o.shortName == name : o.shortName.toLower() == lower)
             return &o;
+    }
+    return nullptr;
+}
+
+const OptionDef* CommandDef::FindExactOption(const QString& name) const {
+    for (const OptionDef& o : namedOptions)
+        if (o.shortNameCaseSensitive && o.shortName == name) return &o;
     return nullptr;
 }
 
@@ -83,6 +91,17 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
     std::size_t bareWords = 0;
     std::vector<std::pair<const OptionDef*, QString>> seen;  // single-value options given so far
 
+    int position = 0;
+    bool optionsEnded = false;
+    // An error with where it was found: the argument's place, counted from 1 after the program
+    // name, and the command whose options were looked at.
+    auto located = [&](const QString& error) {
+        QString where = QStringLiteral("argument %1").arg(position);
+        if (current != global_.get())
+            where += QStringLiteral(", after the command word \"%1\"").arg(current->name);
+        result.errors << QStringLiteral("%1 (%2)").arg(error, where);
+    };
+
     auto runAction = [&](const OptionDef& option, const QString& nameAsWritten,
                          const QString& value, bool hasValue) {
         try {
@@ -93,15 +112,22 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
                 if (option.switchAction) option.switchAction(b);
             }
         } catch (const std::exception& e) {
-            result.errors << QStringLiteral("Error setting option : %1 to %2 : %3")
-                                 .arg(nameAsWritten, value, MessageOf(e));
+            located(QStringLiteral("Error setting option : %1 to %2 : %3")
+                        .arg(nameAsWritten, value, MessageOf(e)));
         }
     };
 
     for (const QString& arg : arguments) {
+        ++position;
         if (arg.isEmpty()) continue;
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         int prefix = 0;
-        if (arg.startsWith(QLatin1String("--")))
+        if (optionsEnded)
+            prefix = 0;
+        else if (arg.startsWith(QLatin1String("--")))
             prefix = 2;
         else if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('@')))
             prefix = 1;
@@ -118,7 +144,7 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
                 const OptionDef& option = current->unnamedOptions[bareWords++];
                 runAction(option, option.longName, arg, true);
             } else {
-                result.errors << QStringLiteral("Unknown option : ") + arg;
+                located(QStringLiteral("Unknown option : ") + arg);
             }
             continue;
         }
@@ -127,16 +153,18 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
         const QString name = sep < 0 ? rest : rest.left(sep);
         const bool hasValue = sep >= 0;
         const QString value = hasValue ? StripQuotes(rest.mid(sep + separator_.size())) : QString();
-        const OptionDef* option = current->FindOption(name);
+        // A name written exactly as a case-sensitive option wins over the case-blind names.
+        const OptionDef* option = current->FindExactOption(name);
+        if (!option && current != global_.get()) option = global_->FindExactOption(name);
+        if (!option) option = current->FindOption(name);
         if (!option && current != global_.get()) option = global_->FindOption(name);
         if (!option) {
-            result.errors << QStringLiteral("Unknown command line option : ") + arg;
+            located(QStringLiteral("Unknown command line option : ") + arg);
             continue;
         }
         if (option->takesValue && value.isEmpty()) {
-            result.errors << QStringLiteral(
-                                 "Option [%1] expected a following %2<value> but none was found")
-                                 .arg(name, separator_);
+            located(QStringLiteral("Option [%1] expected a following %2<value> but none was found")
+                        .arg(name, separator_));
             continue;
         }
         if (!option->allowMultiple) {

@@ -18,6 +18,8 @@ struct OptionDef {
     bool required = false;
     bool allowMultiple = false;
     bool hidden = false;
+    // The short name is matched only as written: "V" (version) beside "v" (verbose, variable).
+    bool shortNameCaseSensitive = false;
     // For single-value options: what a repeat must share to replace an earlier value (for
     // "<build>:<value>" options, the build name). Unset: every repeat replaces the value.
     std::function<QString(const QString&)> repeatKey;
@@ -38,12 +40,16 @@ struct CommandDef {
 
     OptionDef& AddOption(OptionDef option);
     OptionDef& AddUnnamedOption(OptionDef option);
-    // The option whose long or short name equals the name, compared without regard to case.
+    // The option whose long or short name equals the name, compared without regard to case
+    // (a case-sensitive short name only as written).
     const OptionDef* FindOption(const QString& name) const;
+    // The option whose case-sensitive short name is exactly the name.
+    const OptionDef* FindExactOption(const QString& name) const;
 };
 
 struct ParseResult {
     QString command;  // the selected command's registered name, or empty
+    // Each error ends with where it was found: "(argument 3, after the command word "build")".
     QStringList errors;
     // Options given more than once that take one value: the last occurrence wins.
     QStringList warnings;
@@ -66,7 +72,8 @@ public:
     const CommandDef* FindCommand(const QString& name) const;
     void SetSeparator(const QString& separator) { separator_ = separator; }
 
-    // Examines every argument (after the program name), runs the actions, collects errors.
+    // Examines every argument (after the program name), runs the actions, collects errors. The
+    // argument "--" ends the options: every later argument is a bare word.
     ParseResult Parse(const QStringList& arguments) const;
 
     // " %s %s": command names padded to 19, then the description; visible commands sorted by name.

@@ -74,17 +74,24 @@ TEST_F(CommandLineFixture, ErrorLines) {
         const char* errors;
     };
     const Case cases[] = {
-        {{"-log"}, "Option [log] expected a following =<value> but none was found\n"},
-        {{"--log="}, "Option [log] expected a following =<value> but none was found\n"},
-        {{"-x=Web"}, "Unknown command line option : -x=Web\n"},
-        {{"-only=Web", "build"}, "Unknown command line option : -only=Web\n"},
-        {{"a.fxn", "b.fxn"}, "Unknown option : b.fxn\n"},
-        {{"build", "extra"}, "Unknown option : extra\n"},
+        {{"-log"}, "Option [log] expected a following =<value> but none was found (argument 1)\n"},
+        {{"--log="},
+         "Option [log] expected a following =<value> but none was found (argument 1)\n"},
+        {{"-x=Web"}, "Unknown command line option : -x=Web (argument 1)\n"},
+        {{"-only=Web", "build"}, "Unknown command line option : -only=Web (argument 1)\n"},
+        {{"a.fxn", "b.fxn"}, "Unknown option : b.fxn (argument 2)\n"},
+        {{"build", "extra"},
+         "Unknown option : extra (argument 2, after the command word \"build\")\n"},
+        {{"-s", "build", "--frobnicate"},
+         "Unknown command line option : --frobnicate (argument 3, after the command word "
+         "\"build\")\n"},
         {{"-silent=maybe"},
-         "Error setting option : silent to maybe : Invalid value, not boolean\n"},
+         "Error setting option : silent to maybe : Invalid value, not boolean (argument 1)\n"},
         {{"-nope", "-log"},
-         "Unknown command line option : -nope\n"
-         "Option [log] expected a following =<value> but none was found\n"},
+         "Unknown command line option : -nope (argument 1)\n"
+         "Option [log] expected a following =<value> but none was found (argument 2)\n"},
+        // After "--" every word is a bare word: a second one has no option to fill.
+        {{"--", "-a.fxn", "-s"}, "Unknown option : -s (argument 3)\n"},
     };
     for (const Case& k : cases) {
         EXPECT_FALSE(Parse(k.args)) << k.args.join(' ').toStdString();
@@ -92,6 +99,39 @@ TEST_F(CommandLineFixture, ErrorLines) {
         EXPECT_EQ(cmd->GetErrorText(), QString::fromUtf8(k.errors))
             << k.args.join(' ').toStdString();
     }
+}
+
+// The usual spellings beside the documented ones: long names after "--", "-V" told from "-v"
+// by its case, and "--" ending the options so that a project path may begin with "-".
+TEST_F(CommandLineFixture, LongNamesVersionAndTheEndOfOptions) {
+    ASSERT_TRUE(Parse({"--silent", "p.fxn", "build", "--only=Web", "--output=Web:/out"}));
+    EXPECT_TRUE(global->GetIsSilent());
+    EXPECT_EQ(build->GetOnly(), QStringList{"Web"});
+    EXPECT_EQ(build->GetOutputOverrides().Value(QStringLiteral("Web")), QStringLiteral("/out"));
+    EXPECT_FALSE(cmd->GetShowVersion());
+
+    struct Case {
+        QStringList args;
+        bool version;
+        bool verbose;
+    };
+    const Case cases[] = {
+        {{"-V"}, true, false}, {{"--version"}, true, false},   {{"-VERSION"}, true, false},
+        {{"-v"}, false, true}, {{"build", "-V"}, true, false}, {{"--", "-V"}, false, false},
+    };
+    for (const Case& k : cases) {
+        global->SetIsVerbose(false);
+        EXPECT_TRUE(Parse(k.args)) << k.args.join(' ').toStdString();
+        EXPECT_EQ(cmd->GetShowVersion(), k.version) << k.args.join(' ').toStdString();
+        EXPECT_EQ(global->GetIsVerbose(), k.verbose) << k.args.join(' ').toStdString();
+    }
+    // "build -v" stays the variable override of the build command.
+    ASSERT_TRUE(Parse({"build", "-v=Name:1"}));
+    EXPECT_EQ(build->GetVariableOverrides().Value(QStringLiteral("Name")), QStringLiteral("1"));
+
+    ASSERT_TRUE(Parse({"--", "-draft.fxn", "build"}));
+    EXPECT_TRUE(global->GetProjectPath().endsWith(QStringLiteral("/-draft.fxn")));
+    EXPECT_EQ(cmd->GetCommand(), QStringLiteral("build"));
 }
 
 TEST_F(CommandLineFixture, ALogValueAsASeparateWordIsTheProjectPath) {
@@ -168,6 +208,7 @@ TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
         " -reset        (-r)  Reset Folionix settings",
         " -silent       (-s)  Silent mode",
         " -verbose      (-v)  Verbose mode",
+        " -version      (-V)  Show the version and exit",
         " -verysilent   (-ss) Very silent mode",
         "",
         "command options :",
@@ -179,6 +220,13 @@ TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
         " -tags         (-a)  Override tags",
         " -template     (-t)  Override template",
         " -variable     (-v)  Override variable",
+        "",
+        "Options may also be written --name or --name=value; \"--\" ends them.",
+        "",
+        "exit codes :",
+        " 0  success",
+        " 1  error: the command line, a project or file refused, a failed or stopped command",
+        " 2  stopped by a signal before the command started",
     };
     EXPECT_EQ(console->lines, expected);
     EXPECT_EQ(console->pauses, 0);  // the terminal keeps the usage: no key to wait for
@@ -191,7 +239,7 @@ TEST_F(CommandLineFixture, UsageOfTheScriptCommandWithoutWaitingWhenSilent) {
     EXPECT_EQ(console->lines.at(3),
               QStringLiteral("    Automate project creation or modification by targeting "
                              "Folionix's API via a script"));
-    EXPECT_EQ(console->lines.mid(console->lines.size() - 3),
+    EXPECT_EQ(console->lines.mid(console->lines.size() - 10, 3),
               (QStringList{" -execute      (-x)  Execute inline script code",
                            " -file         (-f)  Load and run script from file",
                            " -help         (-h)  Help on this command"}));

@@ -54,7 +54,15 @@ const char* const kGeneralUsage =
     " -reset        (-r)  Reset Folionix settings\n"
     " -silent       (-s)  Silent mode\n"
     " -verbose      (-v)  Verbose mode\n"
-    " -verysilent   (-ss) Very silent mode\n";
+    " -version      (-V)  Show the version and exit\n"
+    " -verysilent   (-ss) Very silent mode\n"
+    "\n"
+    "Options may also be written --name or --name=value; \"--\" ends them.\n"
+    "\n"
+    "exit codes :\n"
+    " 0  success\n"
+    " 1  error: the command line, a project or file refused, a failed or stopped command\n"
+    " 2  stopped by a signal before the command started\n";
 
 }  // namespace
 
@@ -65,6 +73,45 @@ TEST_F(ProgramFixture, HelpPrintsTheUsageAndSucceeds) {
     const RunResult silent = Start({QStringLiteral("--h"), QStringLiteral("-s")});
     EXPECT_EQ(silent.exitCode, 0);
     EXPECT_EQ(silent.out, QString::fromUtf8(kGeneralUsage));
+}
+
+// The spellings people know beside the documented ones, with their exit code and first line.
+TEST_F(ProgramFixture, CommandLinesWithTheirExitCodeAndFirstLine) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "Folionix 7.0.0.0"},
+        {{"-V"}, 0, "Folionix 7.0.0.0"},
+        {{"-version", "-s"}, 0, "Folionix 7.0.0.0"},
+        {{"--help"}, 0, "Folionix v7.0.0.0"},
+        {{"-h"}, 0, "Folionix v7.0.0.0"},
+        {{"-help"}, 0, "Folionix v7.0.0.0"},
+        {{"@help"}, 0, "Folionix v7.0.0.0"},
+        {{"build", "--help"}, 0, "Folionix v7.0.0.0"},
+        {{"build", "-h"}, 0, "Folionix v7.0.0.0"},
+        {{"script", "-help"}, 0, "Folionix v7.0.0.0"},
+        {{"--frobnicate"}, 1, "Folionix v7.0.0.0"},
+        {{"-s", "build", "--only"}, 1, "Folionix v7.0.0.0"},
+        {{"-s", "build"}, 1, "Folionix v7.0.0.0"},
+        {{"-ss", "build"}, 1, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(u' ').toStdString());
+        const RunResult r = Start(k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode);
+        EXPECT_EQ(r.out.section(u'\n', 0, 0), QString::fromUtf8(k.firstLine));
+    }
+    const RunResult unknown =
+        Start({QStringLiteral("-s"), QStringLiteral("build"), QStringLiteral("--frobnicate")});
+    EXPECT_TRUE(unknown.out.contains(
+        QStringLiteral("[X] [APPLICATION] - Unknown command line option : --frobnicate (argument "
+                       "3, after the command word \"build\")\n")))
+        << unknown.out.toStdString();
+    EXPECT_TRUE(unknown.out.contains(
+        QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
 }
 
 TEST_F(ProgramFixture, VerySilentHelpWritesOnlyTheLogFile) {
@@ -81,9 +128,10 @@ TEST_F(ProgramFixture, VerySilentHelpWritesOnlyTheLogFile) {
 TEST_F(ProgramFixture, AnUnknownOptionIsReportedWithTheUsage) {
     const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-bogus")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral(
-        "Folionix v7.0.0.0\n\n[X] [APPLICATION] - Invalid command line\n"
-        "[X] [APPLICATION] - Unknown command line option : -bogus\n\nusage : fxn7 [project]")))
+    EXPECT_TRUE(r.out.startsWith(
+        QStringLiteral("Folionix v7.0.0.0\n\n[X] [APPLICATION] - Invalid command line\n"
+                       "[X] [APPLICATION] - Unknown command line option : -bogus (argument 2)\n\n"
+                       "usage : fxn7 [project]")))
         << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(RegistryFile())) << "settings are saved on the error path";
 }
@@ -93,7 +141,7 @@ TEST_F(ProgramFixture, AMissingValueIsReported) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(
         r.out.contains(QStringLiteral("[X] [APPLICATION] - Option [openhelpid] expected a "
-                                      "following =<value> but none was found\n")))
+                                      "following =<value> but none was found (argument 2)\n")))
         << r.out.toStdString();
 }
 
