@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "richtext/RVCode.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVReadBuilder.h"
 
@@ -468,7 +469,9 @@ void Reader::endParagraph() {
     ParaProps p = st().p;
     const bool list = p.ls > 0 || p.pnLevel > 0;
     b_.SetParagraphStyle(paraStyle(p, list));
-    b_.EndParagraph();
+    auto style = styles_.find(p.styleNo);
+    b_.EndParagraphOfLines(style != styles_.end() && !style->second.character &&
+                           RVIsCodeStyleName(style->second.name));
 }
 
 void Reader::ensureTables(int depth) {
