@@ -628,6 +628,35 @@ TRVMarkerItemInfo* TRVReadBuilder::StartListParagraph(int paraNo, int listNo, in
     return placed;
 }
 
+bool TRVReadBuilder::MarkerForLeadingItems(int count, int listNo, int level, int startFrom,
+                                           bool reset) {
+    Level& l = levels_.back();
+    auto& items = l.data->Items;
+    if (!l.open || !l.hasItems || items.empty() || count <= 0) return false;
+    size_t first = items.size() - 1;
+    while (first > 0 && !items[first]->IsParaStart()) --first;
+    if (items.size() - first <= size_t(count)) return false;
+    const size_t rest = first + size_t(count);
+    // anchors on the dropped items stay at the paragraph's start
+    std::unique_ptr<TRVCPInfo> anchor;
+    for (size_t i = first; i < rest; ++i)
+        if (items[i]->Checkpoint && !anchor) anchor = std::move(items[i]->Checkpoint);
+    TCustomRVItemInfo& next = *items[rest];
+    if (next.BR()) return false;  // the marker's line ends at once: no list text after it
+    next.SetSameAsPrev(true);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(l.data);
+    marker->ListNo = listNo;
+    marker->Level = std::clamp(level, 0, 8);
+    marker->StartFrom = startFrom;
+    marker->Reset = reset;
+    marker->ParaNo = items[first]->ParaNo;
+    marker->ItemOptions = items[first]->ItemOptions;
+    marker->Checkpoint = std::move(anchor);
+    items[first] = std::move(marker);
+    items.erase(items.begin() + std::ptrdiff_t(first) + 1, items.begin() + std::ptrdiff_t(rest));
+    return true;
+}
+
 void TRVReadBuilder::SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo) {
     if (ordered) {
         level.ListType = rvlstDecimal;

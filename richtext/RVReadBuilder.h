@@ -168,6 +168,10 @@ public:
     // the marker item, owned by the document being read.
     TRVMarkerItemInfo* StartListParagraph(int paraNo, int listNo, int level, int startFrom,
                                           bool reset);
+    // The open paragraph's first `count` items are its list marker written as text (a bullet
+    // or "1." and a tab, as some writers put lists in RTF): they give way to a marker of the
+    // list at that level. False (nothing changed) when the paragraph holds no more than them.
+    bool MarkerForLeadingItems(int count, int listNo, int level, int startFrom, bool reset);
     // Makes a list level show numbers ("1.", "2.", ...) or bullets; indents are the caller's.
     static void SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo);
 
