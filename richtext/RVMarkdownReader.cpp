@@ -584,6 +584,27 @@ void MarkdownReader::Run(cmark_node* doc) {
 
 }  // namespace
 
+qsizetype RVMarkdownFrontMatterLength(const QByteArray& markdown) {
+    // "---" alone on the first line, up to a line of "---" or "..." alone
+    auto lineEnd = [&](qsizetype from) {
+        const qsizetype lf = markdown.indexOf('\n', from);
+        return lf < 0 ? markdown.size() : lf + 1;
+    };
+    auto isLine = [&](qsizetype from, qsizetype to, const char* mark) {
+        QByteArray line = markdown.mid(from, to - from);
+        while (line.endsWith('\n') || line.endsWith('\r') || line.endsWith(' ')) line.chop(1);
+        return line == mark;
+    };
+    qsizetype at = lineEnd(0);
+    if (at >= markdown.size() || !isLine(0, at, "---")) return 0;
+    while (at < markdown.size()) {
+        const qsizetype next = lineEnd(at);
+        if (isLine(at, next, "---") || isLine(at, next, "...")) return next;
+        at = next;
+    }
+    return 0;  // never closed: a rule and text, as CommonMark reads it
+}
+
 bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, QString& error,
                              const TRVMarkdownProperties& props, const QString& base) {
     if (!TRVReadBuilder::CheckInput(target, markdown.size(), RVReadMaxTextFileSize,
@@ -599,6 +620,7 @@ bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, 
             cmark_parser_attach_syntax_extension(tree.parser, table);
     QByteArray bytes = markdown;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    bytes.remove(0, RVMarkdownFrontMatterLength(bytes));
     cmark_parser_feed(tree.parser, bytes.constData(), size_t(bytes.size()));
     tree.doc = cmark_parser_finish(tree.parser);
     if (!tree.doc) {

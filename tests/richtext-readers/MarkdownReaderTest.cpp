@@ -39,6 +39,8 @@ TEST(MarkdownReader, Structure) {
     const Case cases[] = {
         {"paragraphs and emphasis", "plain *it* **bold**\n\nnext", "P0|plain |it| |bold\nP0|next"},
         {"soft break as a space", "one\ntwo", "P0|one two"},
+        {"front matter is metadata", "---\ntitle: \"X\"\ndescription: y\n...\ntext", "P0|text"},
+        {"an unclosed front matter is a rule", "---\ntext", "P0|[-1]\nP0|text"},
         {"soft break kept", "one\ntwo", "P0|one<br>|two", {rvmdloKeepLineBreaks}},
         {"hard break and inline br", "a  \nb<br>c <span>d</span>", "P0|a<br>|b<br>|c d"},
         {"blanks collapsed", "a    b `x    y`", "P0|a b |x    y", {rvmdloCollapseWhitespace}},
