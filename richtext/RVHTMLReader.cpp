@@ -298,9 +298,9 @@ bool isVoid(const QString& n) {
 }
 
 bool isSkipped(const QString& n) {
-    static const QSet<QString> skipped = {"head",   "title",    "script", "style",  "noscript",
-                                          "object", "applet",   "iframe", "select", "textarea",
-                                          "button", "template", "svg",    "math",   "map"};
+    static const QSet<QString> skipped = {"head",     "title",  "script", "style",  "noscript",
+                                          "object",   "applet", "iframe", "select", "textarea",
+                                          "template", "svg",    "math",   "map"};
     return skipped.contains(n);
 }
 
@@ -609,6 +609,15 @@ void HTMLReader::start(const html::Token& t) {
     if (n == u"hr") {
         if (inTableWithoutCell()) return;
         b_.AddBlock(std::make_unique<TRVBreakItemInfo>(&b_.Current()), paraStyle(p));
+        return;
+    }
+    if (n == u"input") {
+        // a button's label reads as text, as the page shows it
+        const QString type = t.attributeValue(u"type").trimmed().toLower();
+        if (type == u"button" || type == u"submit" || type == u"reset") {
+            const QString label = t.attributeValue(u"value");
+            if (!label.trimmed().isEmpty() && !p.skip && !inTableWithoutCell()) text(label);
+        }
         return;
     }
     if (n == u"img") {

@@ -33,6 +33,10 @@ struct Case {
 TEST(HTMLReader, Structure) {
     const Case cases[] = {
         {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b\nP0|c"},
+        {"buttons keep their labels",
+         "<p>Press <button>Go</button> or <input type=\"submit\" value=\"Send\"><input "
+         "type=\"text\" value=\"typed\"></p>",
+         "P0|Press Go or Send"},
         {"blanks a browser collapses at a block's end",
          "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP1|d "},
         {"textless anchors in an item stay in its paragraph",
