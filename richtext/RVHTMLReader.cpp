@@ -310,6 +310,7 @@ struct Elem {
     QString link, extras;
     QString codeLanguage;  // named by a class of the element or one around it
     bool pre = false, code = false;
+    bool caption = false;  // inside a table's caption: a paragraph above the table
     int heading = 0;
     int listDepth = 0;  // lists around the element
     int indent = 0;     // pixels of blockquotes and margins
@@ -508,7 +509,7 @@ void HTMLReader::ensureParagraph() {
 void HTMLReader::text(const QString& raw) {
     const Elem& e = stack_.back();
     if (e.skip || (e.css.hidden && *e.css.hidden)) return;
-    if (inTableWithoutCell()) return;  // text between cells
+    if (inTableWithoutCell() && !e.caption) return;  // text between cells
     QString t;
     if (e.pre) {
         t = raw;
@@ -655,6 +656,7 @@ void HTMLReader::start(const html::Token& t) {
     if (n == u"th") own.bold = true;
     if (n == u"center") own.align = rvaCenter;
     if (n == u"code" || n == u"tt" || n == u"kbd" || n == u"samp" || n == u"pre") e.code = true;
+    if (n == u"caption") e.caption = true;
     if (n == u"pre") {
         e.pre = true;
         preStart_ = true;

@@ -33,6 +33,8 @@ struct Case {
 TEST(HTMLReader, Structure) {
     const Case cases[] = {
         {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b\nP0|c"},
+        {"a caption is a paragraph above its table",
+         "<table><caption>Cap</caption><tr><td>a</td></tr></table>", "P0|Cap\nP0|T1x1[0,0:P0|a]"},
         {"buttons keep their labels",
          "<p>Press <button>Go</button> or <input type=\"submit\" value=\"Send\"><input "
          "type=\"text\" value=\"typed\"></p>",
