@@ -281,7 +281,7 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         SetTemplatePath(templatePath);
         FOutputGuard.reset();
         QString refusal = TFxnOutputGuard::FolderRefusal(FOutputPath, FFileName);
-        if (refusal.isEmpty()) refusal = outputGuard().ReplaceRefusal(FFileName);
+        if (refusal.isEmpty()) refusal = outputGuard().ReplaceRefusal(FFileName, true);
         if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
             DiagnosticLog(QStringLiteral("Invalid FileName"));
             Log(QStringLiteral("Specified output file name is invalid."), ltError);
@@ -684,7 +684,9 @@ bool TFxnGeneratorBase::commitFilePool() {
     std::set<QString> renamedIn;
     for (auto& [key, entry] : FFilePool) {
         if (entry.Error.isEmpty()) {
-            const QString refusal = outputGuard().ReplaceRefusal(entry.Path);
+            // The output file the build is told to write may be replaced like the template's pages.
+            const QString refusal = outputGuard().ReplaceRefusal(
+                entry.Path, QDir::cleanPath(entry.Path) == QDir::cleanPath(FFileName));
             if (!refusal.isEmpty()) {
                 ok = false;
                 QFile::remove(entry.TempPath);

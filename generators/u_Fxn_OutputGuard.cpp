@@ -130,7 +130,7 @@ QString TFxnOutputGuard::relative(const QString& aPath) const {
     return canonical.mid(FFolder.size());
 }
 
-QString TFxnOutputGuard::ReplaceRefusal(const QString& aPath, bool aTemplateNamed) const {
+QString TFxnOutputGuard::ReplaceRefusal(const QString& aPath, bool aNamed) const {
     const QFileInfo file(aPath);
     const QString rel = relative(aPath);
     if (rel.isEmpty())
@@ -147,7 +147,7 @@ QString TFxnOutputGuard::ReplaceRefusal(const QString& aPath, bool aTemplateName
             .arg(aPath);
     if (file.fileName().startsWith(u'.'))
         return QStringLiteral("The build does not replace \"%1\": it is a hidden file").arg(aPath);
-    if (aTemplateNamed || file.size() == 0 || FWritten.contains(rel)) return {};
+    if (aNamed || file.size() == 0 || FWritten.contains(rel)) return {};
     return QStringLiteral(
                "The build does not replace \"%1\": no build of this project wrote it (remove it, "
                "or choose another output folder)")

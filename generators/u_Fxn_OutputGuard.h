@@ -28,9 +28,9 @@ public:
 
     // Why the build may not write aPath, empty when it may: outside the output folder, a
     // project, a link, a device, an executable or a hidden file are never replaced; another
-    // existing file only when it is empty, an earlier build wrote it, or the template names it
-    // (aTemplateNamed, the template's own assets).
-    QString ReplaceRefusal(const QString& aPath, bool aTemplateNamed = false) const;
+    // existing file only when it is empty, an earlier build wrote it, or the build names it
+    // (aNamed: the output file the build is told to write, the template's own assets).
+    QString ReplaceRefusal(const QString& aPath, bool aNamed = false) const;
     // Records a file the build wrote (it may replace it again).
     void Written(const QString& aPath);
     // Keeps the record for the next build; false when it cannot be written.

@@ -207,7 +207,7 @@ TEST_F(GuardProject, OutputsGoOnlyWhereTheUserChoseAndNeverOverAProject) {
     QDir().mkpath(home + "/.ssh");
     WriteBytes(home + "/.ssh/authorized_keys", "ssh-ed25519 AAAA key\n");
     QDir().mkpath(mine + "notes");
-    WriteBytes(mine + "notes/guards.md", "my own notes\n");
+    WriteBytes(mine + "notes/names.md", "my own notes\n");
     QDir().mkpath(mine + "empty");
     WriteBytes(mine + "empty/guards.md", "");
     const QString other = mine + "other.fxn";
@@ -215,12 +215,14 @@ TEST_F(GuardProject, OutputsGoOnlyWhereTheUserChoseAndNeverOverAProject) {
     const QByteArray projectBytes = ReadBytes(project), otherBytes = ReadBytes(other);
     struct {
         QString kind, output, message;  // no message: the build succeeds
+        QString refused = {};           // the file the message names, when not the output
     } cases[] = {
         {"markdown", home + "/.ssh/authorized_keys", "hidden folder of the home folder"},
         {"markdown", "/var/fxn-guard/guards.md", "lies in a folder of the system"},
         {"markdown", "/opt/fxn-guard/guards.md", "lies in a folder of the system"},
         {"markdown", "/fxn-guard.md", "lies in the root folder"},
-        {"markdown", mine + "notes/guards.md", "no build of this project wrote it"},
+        {"markdown", mine + "notes/guards.md", "no build of this project wrote it",
+         mine + "notes/names.md"},
         {"markdown", project, "it is a project"},
         {"html", other, "it is a project"},
         {"markdown", mine + "empty/guards.md", ""},
@@ -243,10 +245,11 @@ TEST_F(GuardProject, OutputsGoOnlyWhereTheUserChoseAndNeverOverAProject) {
             continue;
         }
         EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
-        EXPECT_TRUE(out.contains(c.message) && out.contains(c.output)) << out.toStdString();
+        const QString refused = c.refused.isEmpty() ? c.output : c.refused;
+        EXPECT_TRUE(out.contains(c.message) && out.contains(refused)) << out.toStdString();
     }
     EXPECT_EQ(ReadBytes(home + "/.ssh/authorized_keys"), QByteArray("ssh-ed25519 AAAA key\n"));
-    EXPECT_EQ(ReadBytes(mine + "notes/guards.md"), QByteArray("my own notes\n"));
+    EXPECT_EQ(ReadBytes(mine + "notes/names.md"), QByteArray("my own notes\n"));
     EXPECT_EQ(ReadBytes(project), projectBytes);
     EXPECT_EQ(ReadBytes(other), otherBytes);
     EXPECT_FALSE(QFileInfo::exists("/var/fxn-guard"));
