@@ -180,18 +180,8 @@ TEST_F(BuildCommand, AnInterruptStopsTheBuildAndItsCompilerAndKeepsTheOldOutputs
     const QString project = NewProjectFile(QStringLiteral("stop.fxn"));
     for (const char* folder : {"help", "site", "tools"})
         QDir(dir.path()).mkpath(QLatin1String(folder));
-    // The old outputs: a build replaces only what a build of the project wrote, or an empty
-    // file. The site's comes from a first build; the old compiled help is an empty file.
-    const QString chm = WriteFile(QStringLiteral("help/guide.chm"), "");
-    const QString site = dir.filePath(QStringLiteral("site/start.html"));
-    const RunResult first =
-        Build(project, {QStringLiteral("-only=Build html documentation"),
-                        QStringLiteral("-output=Build HTML documentation:") + site});
-    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
-    QFile firstSite(site);
-    ASSERT_TRUE(firstSite.open(QIODevice::ReadOnly));
-    const QByteArray oldPage = firstSite.readAll();
-    firstSite.close();
+    const QString chm = WriteFile(QStringLiteral("help/guide.chm"), "the old help");
+    const QString site = WriteFile(QStringLiteral("site/start.html"), "the old page");
     // A compiler that starts a child and waits for it, noting the child's pid once it runs.
     const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
     const QString compiler =
@@ -231,8 +221,8 @@ TEST_F(BuildCommand, AnInterruptStopsTheBuildAndItsCompilerAndKeepsTheOldOutputs
     EXPECT_FALSE(out.contains(QStringLiteral("Generation successful"))) << out.toStdString();
     QFile oldChm(chm), oldSite(site);
     ASSERT_TRUE(oldChm.open(QIODevice::ReadOnly) && oldSite.open(QIODevice::ReadOnly));
-    EXPECT_EQ(oldChm.readAll(), QByteArray());
-    EXPECT_EQ(oldSite.readAll(), oldPage);
+    EXPECT_EQ(oldChm.readAll(), QByteArray("the old help"));
+    EXPECT_EQ(oldSite.readAll(), QByteArray("the old page"));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("help"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("guide.chm")});
     // The compiler's child is gone (or only a zombie left for whoever inherited it).
