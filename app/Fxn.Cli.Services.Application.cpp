@@ -337,6 +337,20 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     TmodDataConnection& data = *TmodDataConnection::Instance();
     TFxnBuilds& builds = data.Builds();
 
+    // An override without its build name would change nothing: the run stops rather than
+    // build with a template or an output the user did not mean.
+    for (const auto* overrides :
+         {&FOptionsBuild->GetOutputOverrides(), &FOptionsBuild->GetTemplateOverrides()})
+        for (const auto& [name, value] : overrides->Entries())
+            if (value.isEmpty()) {
+                FSvcLogging->LogError(
+                    QStringLiteral("[X] ") +
+                        FxnTr("\"%s\" names no build: write the build's name, a colon and the "
+                              "value (\"-template=Build name:template\")"),
+                    {name}, kGlobalTag);
+                return 1;
+            }
+
     // The overrides change the open project for this run only: the command never saves it.
     for (const auto& [name, path] : FOptionsBuild->GetOutputOverrides().Entries()) {
         const QString id = builds.GetBuildWithName(name);

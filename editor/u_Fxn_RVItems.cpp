@@ -3,6 +3,7 @@
 #include "editor/u_Fxn_ImageMapText.h"
 
 #include <mutex>
+#include <QBuffer>
 #include <set>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include "richtext/RVMarkdown.h"
 #include "richtext/RVRTFItems.h"
 #include "richtext/RVRTFSave.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/view/RVFonts.h"
 
 namespace fxn {
@@ -919,16 +921,29 @@ void TFxnRVItemImageMap::SaveToHTML(QIODevice& stream, TCustomRVData& d, int ite
     const QString mapText =
         project() ? project()->GetItemMetaStringValue(ItemText, QStringLiteral("imagemap"), {})
                   : QString();
-    RVSavePictureToHTML(stream, d, itemNo, sd);
-    if (stream.pos() == 0) return;
-    // The map goes inside the picture element: its final ">" is written again after it.
-    stream.seek(stream.pos() - 1);
+    // The picture is written apart first: its element gets the map's name as it ends (the
+    // stream may not seek back), and the map follows it.
+    QBuffer picture;
+    picture.open(QIODevice::ReadWrite);
+    RVSavePictureToHTML(picture, d, itemNo, sd);
+    QByteArray bytes = picture.data();
+    const qsizetype start = bytes.lastIndexOf("<img");
+    const qsizetype end = start < 0 ? -1 : bytes.indexOf('>', start);
+    if (end < 0) {
+        put(stream, bytes);
+        return;
+    }
     const QString name = QUuid::createUuid().toString(QUuid::Id128).toUpper();
-    const QString html = QStringLiteral(" usemap=\"#%1\"><map name=\"%2\">%3</map>")
-                             .arg(name, name, ConvertImageMapTextToHtml(mapText));
-    put(stream, sd.Has(rvsoUTF8) ? html.toUtf8()
-                                 : RVEncodeToCodePage(
-                                       html, d.GetRVStyle() ? d.GetRVStyle()->DefCodePage : 1252));
+    const qsizetype at = end > start && bytes[end - 1] == '/' ? end - 1 : end;
+    bytes.insert(at, QStringLiteral(" usemap=\"#%1\"").arg(name).toLatin1());
+    const QString map =
+        QStringLiteral("<map name=\"%1\">%2</map>").arg(name, ConvertImageMapTextToHtml(mapText));
+    const qsizetype after = bytes.indexOf('>', start) + 1;
+    bytes.insert(
+        after, sd.Has(rvsoUTF8)
+                   ? map.toUtf8()
+                   : RVEncodeToCodePage(map, d.GetRVStyle() ? d.GetRVStyle()->DefCodePage : 1252));
+    put(stream, bytes);
 }
 
 TFxnRVItemBarCode::TFxnRVItemBarCode(TCustomRVData* d) : TFxnRVItemLibPicture(d) {
@@ -981,8 +996,11 @@ QString ConvertImageMapTextToHtml(const QString& aMapText) {
         TFxnEditorHelper::GetHyperlinkTargetExtraFromString(area.Link, target, extras);
         out += QStringLiteral("<area shape=\"%1\" coords=\"%2\"").arg(shape, coords.join(u','));
         out += QStringLiteral(" alt=\"%1\" title=\"%1\"").arg(areaText);
-        out += QStringLiteral(" href=\"%1\" %2").arg(FxnHtmlEncode(target), extras);
-        out += u'>';
+        // An area whose link would run a script stays an area without a link.
+        if (!RVIsScriptAddress(target))
+            out += QStringLiteral(" href=\"%1\" %2").arg(FxnHtmlEncode(target), extras);
+        // Closed, so the pages of XML outputs stay well-formed (HTML reads it alike).
+        out += QStringLiteral("/>");
     }
     return out;
 }

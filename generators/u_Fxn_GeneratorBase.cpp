@@ -26,6 +26,7 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "generators/u_Fxn_GeneratorGraphic.h"
+#include "generators/u_Fxn_OutputGuard.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVItemWalk.h"
@@ -45,59 +46,6 @@ std::vector<std::pair<QString, TFxnGeneratorBase::TFxnGeneratorClass>>& kindTabl
 QString withSlash(QString path) {
     if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
     return path;
-}
-
-// The canonical form of a path whose tail may not exist yet: the nearest existing parent resolved
-// through its links, the rest appended.
-QString canonicalOf(const QString& path) {
-    QString existing = QDir::cleanPath(path);
-    QStringList tail;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing) &&
-           !QFileInfo(existing).isSymLink()) {
-        const int slash = existing.lastIndexOf(u'/');
-        if (slash < 0) return {};
-        tail.prepend(existing.mid(slash + 1));
-        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
-    }
-    QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty()) return {};  // a dangling link
-    for (const QString& part : tail) canonical = withSlash(canonical) + part;
-    return canonical;
-}
-
-// Why a build may not replace an existing file, empty when it may: a project from someone else
-// names its outputs, so no link, device, program or hidden file of the machine is replaced.
-QString replaceRefusal(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.exists() && !file.isSymLink()) return {};
-    if (file.isSymLink() || !file.isFile())
-        return QStringLiteral("The build does not replace \"%1\": it is not a regular file")
-            .arg(path);
-    if (file.isExecutable())
-        return QStringLiteral("The build does not replace \"%1\": it is an executable file")
-            .arg(path);
-    if (file.fileName().startsWith(u'.'))
-        return QStringLiteral("The build does not replace \"%1\": it is a hidden file").arg(path);
-    return {};
-}
-
-// Why a build may not write its output file, empty when it may: never into the folders of the
-// system nor into the home folder itself.
-QString outputRefusal(const QString& fileName) {
-    const QString folder = canonicalOf(QFileInfo(fileName).absolutePath());
-    const QString first = folder.section(u'/', 1, 1);
-    static const QStringList system = {"etc", "usr", "bin", "sbin", "boot", "dev", "proc", "sys"};
-    if (system.contains(first) || first.startsWith(QLatin1String("lib")))
-        return QStringLiteral(
-                   "The output \"%1\" lies in a folder of the system: the build "
-                   "writes nothing there")
-            .arg(fileName);
-    if (!folder.isEmpty() && folder == canonicalOf(QDir::homePath()))
-        return QStringLiteral(
-                   "The output \"%1\" lies in the home folder itself: choose a "
-                   "folder below it")
-            .arg(fileName);
-    return replaceRefusal(fileName);
 }
 
 }  // namespace
@@ -228,6 +176,8 @@ void TFxnGeneratorBase::DiagnosticLog(const QString& aText) {
 void TFxnGeneratorBase::SetFileName(const QString& Value) {
     if (Value == FFileName) return;
     FFileName = Value;
+    // "~/" is the home folder, as the shell reads it (not a folder named "~").
+    if (FFileName.startsWith(QLatin1String("~/"))) FFileName = QDir::homePath() + FFileName.mid(1);
     if (QFileInfo(FFileName).isRelative() && FProject) {
         FFileName = QDir::cleanPath(QFileInfo(FProject->GetProjectName()).absolutePath() + u'/' +
                                     FFileName);
@@ -329,7 +279,9 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         }
         SetFileName(fileName);
         SetTemplatePath(templatePath);
-        const QString refusal = outputRefusal(FFileName);
+        FOutputGuard.reset();
+        QString refusal = TFxnOutputGuard::FolderRefusal(FOutputPath, FFileName);
+        if (refusal.isEmpty()) refusal = outputGuard().ReplaceRefusal(FFileName, true);
         if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
             DiagnosticLog(QStringLiteral("Invalid FileName"));
             Log(QStringLiteral("Specified output file name is invalid."), ltError);
@@ -374,11 +326,14 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         throw;
     }
     bool result = false;
+    const int errorsBefore = FGeneratorInfo->GetLogErrorCount();
     if (prepared) {
         try {
             const bool before = DoBeforeCompile();
             const bool compiled = DoCompile();
             result = DoAfterCompile() && before && compiled;
+            // A build that logged an error did not make what it was asked to.
+            if (FGeneratorInfo->GetLogErrorCount() > errorsBefore) result = false;
         } catch (const std::exception& e) {
             // Whatever the stage, the project goes back to what it was before the run.
             try {
@@ -393,6 +348,15 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             endRun();
             throw;
         }
+    }
+    if (prepared) {
+        // The files this build wrote: the next build of the project may replace them.
+        TFxnOutputGuard& guard = outputGuard();
+        if (QFileInfo(FFileName).isFile()) guard.Written(FFileName);
+        for (const QString& file : FGeneratorInfo->_GeneratedFiles()) guard.Written(file);
+        if (!guard.Save())
+            Log(QStringLiteral("The record of the files this build wrote can't be kept"),
+                ltWarning);
     }
     FLastResult = result;
     endRun();
@@ -457,6 +421,12 @@ bool TFxnGeneratorBase::templateCopyAssets() {
         if (rel.split(u'/').contains(QStringLiteral(".svn"))) continue;
         if (!IsInsideTemplate(source)) continue;
         const QString target = FOutputPath + rel;
+        const QString refusal = outputGuard().ReplaceRefusal(target, true);
+        if (!refusal.isEmpty()) {
+            Log(refusal, ltError);
+            ok = false;
+            continue;
+        }
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
         if (!QFile::copy(source, target)) ok = false;
@@ -572,6 +542,15 @@ void TFxnGeneratorBase::restoreProject() {
     }
 }
 
+TFxnOutputGuard& TFxnGeneratorBase::outputGuard() {
+    if (!FOutputGuard || FOutputGuardOf != FOutputPath) {
+        FOutputGuard = std::make_unique<TFxnOutputGuard>(
+            FProject ? FProject->GetProjectName() : QString(), FOutputPath, FEnv.OutputRecordPath);
+        FOutputGuardOf = FOutputPath;
+    }
+    return *FOutputGuard;
+}
+
 bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
     if (FOutputPath.isEmpty() || QFileInfo(aPath).isRelative()) return false;
     const QString clean = QDir::cleanPath(aPath);
@@ -580,17 +559,18 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
     // Through links: the canonical target must stay under the canonical output folder.
     if (FCanonicalRootOf != root || FCanonicalRoot.isEmpty()) {
         FCanonicalRootOf = root;
-        FCanonicalRoot = QFileInfo(root).isDir() ? canonicalOf(root) : QString();
+        FCanonicalRoot = QFileInfo(root).isDir() ? TFxnOutputGuard::CanonicalOf(root) : QString();
     }
-    const QString canonicalRoot = FCanonicalRoot.isEmpty() ? canonicalOf(root) : FCanonicalRoot;
-    const QString canonical = canonicalOf(clean);
+    const QString canonicalRoot =
+        FCanonicalRoot.isEmpty() ? TFxnOutputGuard::CanonicalOf(root) : FCanonicalRoot;
+    const QString canonical = TFxnOutputGuard::CanonicalOf(clean);
     return !canonical.isEmpty() && !canonicalRoot.isEmpty() &&
            canonical.startsWith(withSlash(canonicalRoot));
 }
 
 bool TFxnGeneratorBase::IsInsideTemplate(const QString& aPath) {
-    const QString root = canonicalOf(FTemplatePath);
-    const QString canonical = canonicalOf(aPath);
+    const QString root = TFxnOutputGuard::CanonicalOf(FTemplatePath);
+    const QString canonical = TFxnOutputGuard::CanonicalOf(aPath);
     if (!root.isEmpty() && !canonical.isEmpty() && canonical.startsWith(withSlash(root)))
         return true;
     Log(QStringLiteral("The template file \"%1\" leads outside the template's folder and is "
@@ -704,7 +684,9 @@ bool TFxnGeneratorBase::commitFilePool() {
     std::set<QString> renamedIn;
     for (auto& [key, entry] : FFilePool) {
         if (entry.Error.isEmpty()) {
-            const QString refusal = replaceRefusal(entry.Path);
+            // The output file the build is told to write may be replaced like the template's pages.
+            const QString refusal = outputGuard().ReplaceRefusal(
+                entry.Path, QDir::cleanPath(entry.Path) == QDir::cleanPath(FFileName));
             if (!refusal.isEmpty()) {
                 ok = false;
                 QFile::remove(entry.TempPath);
@@ -716,6 +698,7 @@ bool TFxnGeneratorBase::commitFilePool() {
                                                  QFile::encodeName(entry.Path).constData()) != 0)
             entry.Error = QString::fromLocal8Bit(std::strerror(errno));
         if (entry.Error.isEmpty()) {
+            outputGuard().Written(entry.Path);
             renamedIn.insert(QFileInfo(entry.Path).absolutePath());
             continue;
         }
@@ -730,6 +713,8 @@ bool TFxnGeneratorBase::commitFilePool() {
         ok = false;
         Log(QStringLiteral("Couldn't write to folder: \"%1\": %2").arg(folder, error), ltError);
     }
+    // The pages now in place are this project's, whatever becomes of the rest of the run.
+    if (!renamedIn.empty()) outputGuard().Save();
     FFilePool.clear();
     FLastWritten = FFilePool.end();
     FOpenFiles.clear();

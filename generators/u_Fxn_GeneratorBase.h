@@ -28,6 +28,7 @@ class TCustomRVData;
 FXN_DECLARE_EXCEPTION(EFxnGenerator, Exception);
 
 class TFxnGeneratorBase;
+class TFxnOutputGuard;
 using TOnGeneratorLogEvent = std::function<void(TFxnGeneratorBase* Sender, const QString& aLogLines,
                                                 TFxnGeneratorLogType aLogType)>;
 
@@ -79,6 +80,8 @@ struct TFxnGeneratorEnvironment {
     QString VolatileTempPath;
     QString SessionTempPath;
     QString ProgramPath;
+    // Where the records of the files each build wrote are kept (none: for this run only).
+    QString OutputRecordPath;
     QStringList TemplateRoots;
     // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
     std::function<void(bool)> PauseLiveSpelling;
@@ -194,6 +197,7 @@ private:
     bool commitFilePool();
     // Drops the pool's temporary files: the old outputs stay as they were.
     void discardFilePool();
+    TFxnOutputGuard& outputGuard();
     QByteArray encode(const QString& aText) const;
 
     IFxnGeneratorProject* FProject;
@@ -202,6 +206,9 @@ private:
     // The canonical form of an existing output folder, found once per folder.
     mutable QString FCanonicalRootOf, FCanonicalRoot;
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
+    // The guard of the files written into FOutputGuardOf (made on first use for the folder).
+    std::unique_ptr<TFxnOutputGuard> FOutputGuard;
+    QString FOutputGuardOf;
     QMap<QString, TFxnGenerationCounterInfo> FGeneratedCounterList;
     QHash<QString, int> FCounterCounts;  // the last number of each counter
     QStringList FErrorFilePool;

@@ -228,6 +228,12 @@ void TFxnGeneratorBaseScript::renameTemplatePageHelpIds() {
         if (at >= 0) reserved.insert((name.left(at) + name.mid(at + 4)).toCaseFolded());
     }
     reserved.insert(QFileInfo(FileName()).fileName().toCaseFolded());
+    // The e-book's template names its package files in its script: a topic page must not take
+    // the navigation document's place.
+    if (Kind().compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0 ||
+        Kind().compare(QLatin1String("mobi"), Qt::CaseInsensitive) == 0)
+        for (const char* name : {"nav.xhtml", "toc.ncx", "content.opf", "style.css"})
+            reserved.insert(QString::fromLatin1(name));
     const auto page = [&](const QString& aHelpId) {
         QString p = LinkFormatTopic;
         return p.replace(QStringLiteral("%helpid%"), aHelpId, Qt::CaseInsensitive);

@@ -1,6 +1,7 @@
 #include "generators/u_Fxn_GeneratorProject.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaType>
 
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -224,6 +225,10 @@ void FxnUpdateGeneratorEnvironment(TFxnGeneratorEnvironment& aEnvironment) {
     }
     if (QCoreApplication::instance())
         aEnvironment.ProgramPath = QCoreApplication::applicationDirPath() + u'/';
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::home().filePath(QStringLiteral(".local/state"));
+    aEnvironment.OutputRecordPath = QDir(state).filePath(QStringLiteral("folionix/outputs"));
 }
 
 namespace {

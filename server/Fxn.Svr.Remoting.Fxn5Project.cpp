@@ -110,16 +110,22 @@ private:
 struct ContentTable {
     const char* select;
     const char* upsert;
+    const char* owner;  // a row of the item the content belongs to
+    const char* kind;   // the item's kind, for the refusal of an unknown one
 };
 constexpr ContentTable kLibraryContent{
     "SELECT content FROM `libraryitemscontent` WHERE `idlibraryitems` = :id AND `idproject` = "
     ":idproject",
     "INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, `content`, `idproject`) "
-    "VALUES (:id, :content, :idproject)"};
+    "VALUES (:id, :content, :idproject)",
+    "SELECT 1 FROM `libraryitems` WHERE `idlibraryitems` = :id AND `idproject` = :idproject "
+    "LIMIT 1",
+    "library item"};
 constexpr ContentTable kTopicContent{
     "SELECT content FROM `topicscontent` WHERE `idtopics` = :id AND `idproject` = :idproject",
     "INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, `idproject`) VALUES (:id, "
-    ":content, :idproject)"};
+    ":content, :idproject)",
+    "SELECT 1 FROM `topics` WHERE `idtopics` = :id AND `idproject` = :idproject LIMIT 1", "topic"};
 
 // A kept command with its parameters set; they are dropped again when the run ends, so that no
 // content stays referenced between calls.
@@ -156,15 +162,19 @@ void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QBy
     command->Execute();
 }
 
-// Whether the project holds the topic (contents of topics it does not hold are refused).
-bool topicExists(IDAConnection& c, const QString& id, const QString& projectId) {
-    BoundCommand command(c,
-                         "SELECT 1 FROM `topics` WHERE `idtopics` = :id AND `idproject` = "
-                         ":idproject LIMIT 1",
-                         {{"id", id}, {"idproject", projectId}});
-    auto ds = command->OpenDataset();
-    ds->First();
-    return !ds->Eof();
+// Writes an item's content; the content of an item the project does not hold is refused (it
+// would stay behind as a row nothing reads).
+void writeOwnedContent(IDAConnection& c, ContentTable t, const QString& id,
+                       const QByteArray& content, const QString& projectId) {
+    {
+        BoundCommand command(c, t.owner, {{"id", id}, {"idproject", projectId}});
+        auto ds = command->OpenDataset();
+        ds->First();
+        if (ds->Eof())
+            throw fxn::Exception(
+                QStringLiteral("The project holds no %1 \"%2\"").arg(QLatin1String(t.kind), id));
+    }
+    writeContent(c, t, id, content, projectId);
 }
 
 }  // namespace
@@ -819,8 +829,8 @@ bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
         [&] { return title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
-            writeContent(c, kLibraryContent, anItemId, anItemContent,
-                         sessionValue(kSessionProjectID));
+            writeOwnedContent(c, kLibraryContent, anItemId, anItemContent,
+                              sessionValue(kSessionProjectID));
             return true;
         },
         QStringLiteral("An error occurred while trying to set the library item's content"));
@@ -897,11 +907,8 @@ bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
         [&] { return title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
-            const QString projectId = sessionValue(kSessionProjectID);
-            if (!topicExists(c, aTopicId, projectId))
-                throw fxn::Exception(
-                    QStringLiteral("The project holds no topic \"%1\"").arg(aTopicId));
-            writeContent(c, kTopicContent, aTopicId, aTopicContent, projectId);
+            writeOwnedContent(c, kTopicContent, aTopicId, aTopicContent,
+                              sessionValue(kSessionProjectID));
             return true;
         },
         QStringLiteral("An error occurred while trying to set the topic's content"));

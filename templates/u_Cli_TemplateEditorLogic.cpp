@@ -13,6 +13,7 @@
 #include "templates/Fxn.Cli.IniDocument.h"
 #include "templates/u_Cli_TemplateDialogsLogic.h"
 #include "templates/u_Cli_Templates.h"
+#include "platform/files/RemoveTree.h"
 
 namespace fxn {
 
@@ -322,7 +323,7 @@ bool TFxnTemplateEditorLogic::DeleteCurrent() {
         return false;
     }
     FModified = false;
-    if (!QDir(FCurrent.folder).removeRecursively()) {
+    if (!files::RemoveTree(QDir::cleanPath(FCurrent.folder))) {
         FPrompts.ShowError(MessageText(X3));
         FCatalogue.UpdateTemplateList();
         return false;

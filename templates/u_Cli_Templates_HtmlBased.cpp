@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "templates/Fxn.Cli.IniDocument.h"
+#include "platform/files/RemoveTree.h"
 
 namespace fxn {
 
@@ -246,13 +247,9 @@ void TFxnHtmlBasedTemplateAssets::SaveToFolder(const QString& aFolder) {
                 }
                 break;
             case K::akDeleteFile:
-                if (t.isDir()) {
-                    if (!QDir(t.absoluteFilePath()).removeRecursively())
-                        throw EFxnHtmlBasedTemplate(
-                            QStringLiteral("Cannot delete \"%1\"").arg(target));
-                } else if (t.exists() && !QFile::remove(t.absoluteFilePath())) {
+                // A linked asset folder loses its link: what it points to stays.
+                if (!files::RemoveTree(t.absoluteFilePath()))
                     throw EFxnHtmlBasedTemplate(QStringLiteral("Cannot delete \"%1\"").arg(target));
-                }
                 break;
             case K::akMoveFile:
                 if (t.exists())

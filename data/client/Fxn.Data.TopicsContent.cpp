@@ -6,6 +6,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
 
@@ -52,8 +53,13 @@ std::unique_ptr<QBuffer> TFxnTopicsContent::GetTopicContent(const QString& aTopi
             QString text = FxnTr(
                 "An error occurred while fetching the topic content from the project file. Make "
                 "sure this is a valid Folionix project: %s");
-            FSvcUserNotification->NotifyUser(text.replace(QLatin1String("%s"), messageOf(e)),
-                                             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+            text.replace(QLatin1String("%s"), messageOf(e));
+            // A running build logs it as an error of its own, which fails it.
+            if (const auto& log = FxnTopicsGeneratorHooks().Log)
+                log(text, ltError);
+            else
+                FSvcUserNotification->NotifyUser(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
+                                                 -1);
         }
     }
     result->seek(0);

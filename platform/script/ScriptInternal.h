@@ -478,7 +478,8 @@ struct Exec {
     ObjList objects;                    // objects with fields, to break cycles at the end
     ArrayList arrays;                   // arrays that may hold cycles, emptied at the end
     bool running = false;
-    int64_t heapBase = 0;  // heap in use when the run began
+    int64_t heapBase = 0;      // heap in use when the run began
+    int objectsUnchecked = 0;  // objects made since the heap was last measured
     // On every loop back-edge and script call: one load and a branch inline, the throw apart.
     [[gnu::always_inline]] void checkCancel() {
         if (engine->cancel.load(std::memory_order_relaxed)) [[unlikely]]
@@ -532,6 +533,10 @@ inline void reserveMemory(Exec& x, const Node* at, int64_t bytes) {
 // Before appending to a: reserves the next doubling when the vector is full.
 void reserveArrayGrowth(Exec& x, const Node* at, std::vector<Value>& items, size_t extra = 1);
 [[noreturn]] void raiseOutOfMemory(Exec& x, const Node* at);
+// Objects are small, each below the growth worth measuring, yet a script may make millions: the
+// heap is measured once per kObjectsPerCheck objects made.
+constexpr int kObjectsPerCheck = 4096;
+void checkObjectMemory(Exec& x, const Node* at);
 [[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
 // Exception fields: Message, StackTrace, and EHostException's ExceptionClass.

@@ -229,6 +229,11 @@ void reserveMemorySlow(Exec& x, const Node* at, int64_t bytes) {
     if (overBudget(x, bytes)) raiseOutOfMemory(x, at);
 }
 
+void checkObjectMemory(Exec& x, const Node* at) {
+    x.objectsUnchecked = 0;
+    if (overBudget(x, 0)) raiseOutOfMemory(x, at);
+}
+
 void reserveArrayGrowth(Exec& x, const Node* at, std::vector<Value>& items, size_t extra) {
     if (items.size() + extra <= items.capacity()) return;
     const int64_t next = int64_t(std::max(items.capacity() * 2, items.size() + extra));
@@ -604,6 +609,8 @@ void CallExpr::eval(Exec& x, Value& out) {
             if (r->vindex >= 0 && r->vindex < int(k->vtable.size()))
                 target = k->vtable[size_t(r->vindex)];
         }
+        if (++x.objectsUnchecked >= kObjectsPerCheck) [[unlikely]]
+            checkObjectMemory(x, this);
         selfVal = makeObject(x, k, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
         try {

@@ -865,7 +865,9 @@ void TRVEditControl::queueAllParagraphs() {
     std::vector<SpellParagraph> order;
     queueParagraphs(editor_->Document(), 0, editor_->Document().ItemCount(), -1, order);
     // The paragraphs in sight first.
-    const auto [first, end] = shownItems();
+    // Named copies: a lambda may not capture a structured binding under C++17 rules (clang 14).
+    const auto shown = shownItems();
+    const auto first = shown.first, end = shown.second;
     std::stable_partition(order.begin(), order.end(), [first, end](const SpellParagraph& p) {
         return p.RootItem >= first && p.RootItem < end;
     });

@@ -125,6 +125,23 @@ TEST_F(BuildCommand, AKindWithoutGeneratorFailsAndNothingIsSaved) {
     EXPECT_TRUE(LockIsFree(project));
 }
 
+// An override without the build's name before a colon names no build: the command refuses it
+// rather than build with the template or output the project names.
+TEST_F(BuildCommand, AnOverrideWithoutItsBuildNameIsRefused) {
+    const QString project = NewProjectFile(QStringLiteral("prefix.fxn"));
+    for (const QString& option : {QStringLiteral("-template=evil1"),
+                                  QStringLiteral("-output=") + dir.filePath("nowhere.html")}) {
+        SCOPED_TRACE(option.toStdString());
+        const RunResult r =
+            Build(project, {QStringLiteral("-only=Build html documentation"), option});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("names no build"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Generation successful")))
+            << r.out.toStdString();
+    }
+    EXPECT_TRUE(LockIsFree(project));
+}
+
 // Two builds, the first failing (no CHM compiler on the PATH): both run, the command fails, and
 // the output overrides place the outputs for this run only.
 TEST_F(BuildCommand, EveryBuildIsAttemptedAndAFailureFailsTheCommand) {

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QDir>
@@ -529,6 +530,14 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     EXPECT_FALSE(html.contains("IF HTML"));
     EXPECT_TRUE(html.contains("<map name=")) << qPrintable(html);
     EXPECT_TRUE(html.contains("alt=\"Say &#34;hi&#34; &lt;b&gt;\"")) << qPrintable(html);
+    // The map's picture names the map inside its own element, and the map follows it.
+    const QRegularExpression mapped(QStringLiteral(
+        R"re(<img\b[^>]*\susemap="#([0-9A-F]+)"[^>]*>\s*<map name="([0-9A-F]+)")re"));
+    const QRegularExpressionMatch m = mapped.match(html);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(html);
+    EXPECT_EQ(m.captured(1), m.captured(2));
+    EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral(">\\s*usemap="))))
+        << qPrintable(html);
     if (qEnvironmentVariableIsSet("FXN_KEEP_PICTURES")) {
         QFile page("own-items.html");
         page.open(QIODevice::WriteOnly);
@@ -544,11 +553,16 @@ TEST(ImageMap, AreasFromTheMapText) {
     const Case cases[] = {
         {"R|1|2|3|4|Text|http://x.y/",
          "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"Text\" "
-         "title=\"Text\" href=\"http://x.y/\" >"},
+         "title=\"Text\" href=\"http://x.y/\" />"},
         {"C|5|6|7|c|l",
-         "<area shape=\"circle\" coords=\"5,6,7\" alt=\"c\" title=\"c\" href=\"l\" >"},
+         "<area shape=\"circle\" coords=\"5,6,7\" alt=\"c\" title=\"c\" href=\"l\" />"},
         {"P|2|0|0|9|9|p|l",
-         "<area shape=\"poly\" coords=\"0,0,9,9\" alt=\"p\" title=\"p\" href=\"l\" >"},
+         "<area shape=\"poly\" coords=\"0,0,9,9\" alt=\"p\" title=\"p\" href=\"l\" />"},
+        // A link that would run a script: the area stays, without its link.
+        {"R|1|2|3|4|t|javascript:alert(1)",
+         "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"t\" title=\"t\"/>"},
+        {"R|1|2|3|4|t|  JaVa\tScRiPt:alert(1)",
+         "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"t\" title=\"t\"/>"},
         {"X|1|2|3|4|t|l", ""},
         {"R|1|2|3|4|t", ""},  // runs past the end
         {"P|99|1|2|t|l", ""},

@@ -2,7 +2,7 @@
 // the test may mount one, else a size limit on the files the build writes) fails the build with
 // the path and the system's message and leaves every old page as it was; a build killed at any
 // moment leaves each page either the old or the new one, whole. Outputs a project names at the
-// places of the system, or over files no build should replace, are refused.
+// places of the system, or over files no build of the project wrote, are refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -197,6 +197,64 @@ TEST_F(GuardProject, OutputsAtPlacesOfTheSystemOrOverFilesOfOtherKindsAreRefused
     EXPECT_FALSE(QFileInfo::exists(home + "/toc.html"));
     EXPECT_EQ(ReadBytes(mine + "tool/index.html"), QByteArray("#!/bin/sh\n"));
     EXPECT_EQ(ReadBytes(mine + "dot/.profile"), QByteArray("keep me\n"));
+}
+
+// A build writes only below a folder the user chose, and never over a file no build of this
+// project wrote: a key file, a user's own page, the open project or another project.
+TEST_F(GuardProject, OutputsGoOnlyWhereTheUserChoseAndNeverOverAProject) {
+    const QString home = work->filePath("home");
+    const QString mine = work->filePath("chosen/");
+    QDir().mkpath(home + "/.ssh");
+    WriteBytes(home + "/.ssh/authorized_keys", "ssh-ed25519 AAAA key\n");
+    QDir().mkpath(mine + "notes");
+    WriteBytes(mine + "notes/names.md", "my own notes\n");
+    QDir().mkpath(mine + "empty");
+    WriteBytes(mine + "empty/guards.md", "");
+    const QString other = mine + "other.fxn";
+    ASSERT_TRUE(QFile::copy(project, other));
+    const QByteArray projectBytes = ReadBytes(project), otherBytes = ReadBytes(other);
+    struct {
+        QString kind, output, message;  // no message: the build succeeds
+        QString refused = {};           // the file the message names, when not the output
+    } cases[] = {
+        {"markdown", home + "/.ssh/authorized_keys", "hidden folder of the home folder"},
+        {"markdown", "/var/fxn-guard/guards.md", "lies in a folder of the system"},
+        {"markdown", "/opt/fxn-guard/guards.md", "lies in a folder of the system"},
+        {"markdown", "/fxn-guard.md", "lies in the root folder"},
+        {"markdown", mine + "notes/guards.md", "no build of this project wrote it",
+         mine + "notes/names.md"},
+        {"markdown", project, "it is a project"},
+        {"html", other, "it is a project"},
+        {"markdown", mine + "empty/guards.md", ""},
+        {"markdown", mine + "twice/guards.md", ""},
+        {"markdown", mine + "twice/guards.md", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(PrivateEnvironment(*work));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(FXN_TEST_FXN7),
+                {project, "-s", "build", "-only=" + c.kind, "-output=" + c.kind + ":" + c.output});
+        ASSERT_TRUE(p.waitForFinished(ScaledTimeoutMs(60000)));
+        const QString out = QString::fromUtf8(p.readAll());
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+            EXPECT_GT(QFileInfo(c.output).size(), 0);
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+        const QString refused = c.refused.isEmpty() ? c.output : c.refused;
+        EXPECT_TRUE(out.contains(c.message) && out.contains(refused)) << out.toStdString();
+    }
+    EXPECT_EQ(ReadBytes(home + "/.ssh/authorized_keys"), QByteArray("ssh-ed25519 AAAA key\n"));
+    EXPECT_EQ(ReadBytes(mine + "notes/names.md"), QByteArray("my own notes\n"));
+    EXPECT_EQ(ReadBytes(project), projectBytes);
+    EXPECT_EQ(ReadBytes(other), otherBytes);
+    EXPECT_FALSE(QFileInfo::exists("/var/fxn-guard"));
+    EXPECT_FALSE(QFileInfo::exists("/opt/fxn-guard"));
+    EXPECT_FALSE(QFileInfo::exists("/fxn-guard.md"));
 }
 
 // A new output whose name begins with a dot keeps its name ("notes.md" would be another file).

@@ -204,6 +204,20 @@ TEST_F(Guards, TopicsNamedLikeTheTemplatesPagesGetPagesOfTheirOwn) {
     }
 }
 
+// A help id that names a page the e-book's template writes by its script ("nav") gets a page of
+// its own: the navigation document stays the template's.
+TEST_F(Guards, ATopicNamedLikeTheEBooksNavigationDocumentGetsAPageOfItsOwn) {
+    (void)pages();  // the e-book taken apart
+    QStringList holding;
+    for (const QString& page : FilesIn(root + "epub-pages", {"*.xhtml"}))
+        if (ReadText(page).contains(QLatin1String("Text of the nav topic."))) holding << page;
+    ASSERT_EQ(holding.size(), 1) << holding.join(u' ').toStdString();
+    EXPECT_FALSE(holding.front().endsWith(u"/nav.xhtml")) << holding.front().toStdString();
+    const QStringList nav = FilesIn(root + "epub-pages", {"nav.xhtml"});
+    ASSERT_EQ(nav.size(), 1);
+    EXPECT_TRUE(ReadText(nav.front()).contains(QLatin1String("epub:type=\"toc\"")));
+}
+
 TEST_F(Guards, ACaptionsControlCharactersLeaveTheEBookAndQtHelpWellFormed) {
     const ToolRun check = EpubCheck(out("epub/guards.epub"));
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();

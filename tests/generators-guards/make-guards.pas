@@ -56,6 +56,7 @@ FxnTopics.SetTopicUrlLink(scriptTopic, 'javascript:document.documentElement.data
 Add('Toc topic', 'toc', '<p>Text of the toc topic.</p>');
 Add('Search topic', 'search', '<p>Text of the search topic.</p>');
 Add('Index topic', 'index', '<p>Text of the index topic.</p>');
+Add('Nav topic', 'nav', '<p>Text of the nav topic.</p>');
 
 // Control characters in a caption.
 Add('Control' + #1 + ' caption' + #8 + #27 + ' end', 'controls', '<p>Controls in the caption.</p>');

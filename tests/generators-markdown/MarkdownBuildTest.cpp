@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "TestFiles.h"
 #include "core/Fxn.Cli.Options.Settings.h"
@@ -46,11 +47,14 @@ const char* const kTemplate =
     "end;\n"
     "%>";
 
-std::string cmark(const QByteArray& markdown) {
+// The HTML cmark-gfm renders; with unsafe, the HTML of the Markdown passes as it stands (as in
+// renderers that allow it).
+std::string cmark(const QByteArray& markdown, bool unsafe = false) {
     QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("cmark-gfm")),
-            {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
-             QStringLiteral("footnotes")});
+    QStringList args = {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                        QStringLiteral("footnotes")};
+    if (unsafe) args << QStringLiteral("--unsafe");
+    p.start(QStandardPaths::findExecutable(QStringLiteral("cmark-gfm")), args);
     p.write(markdown);
     p.closeWriteChannel();
     p.waitForFinished(30000);
@@ -238,6 +242,44 @@ TEST_F(MarkdownBuild, TheShippedTemplateWritesTheIndexUnderTheOutputNameAndEscap
     EXPECT_EQ(cmark(readFile(out + "group.md")),
               "<h1>Part [1] *</h1>\n<ul>\n<li><a href=\"child.md\">Child</a></li>\n</ul>\n"
               "<p>Copyright \xC2\xA9 &lt;Dates&gt; by &lt;Authors&gt;. All Rights Reserved.</p>");
+}
+
+// Link topics whose addresses would end their link in the contents: rendered with HTML allowed,
+// the contents hold nothing but the list of links, each leading to its whole address.
+TEST_F(MarkdownBuild, ALinkTopicsAddressStaysOneLinkDestinationInTheContents) {
+    const QString shipped =
+        qEnvironmentVariable("FXN_SOURCE_DIR") + "/system/Templates/markdown/default/";
+    const QString ran = "<img src=x onerror=alert(1)>";
+    const QStringList addresses = {
+        "https://example.org/a\"" + ran, "https://example.org/b)" + ran,
+        "https://example.org/c\n" + ran, "https://example.org/d\\><script>alert(1)</script>",
+        "<script>alert(1)</script>",
+    };
+    for (int i = 0; i < addresses.size(); ++i) {
+        const QString id = topic(QStringLiteral("Address %1").arg(i + 1), {});
+        connection->Topics().SetTopicKind(id, 2);
+        connection->Topics().SetTopicUrlLink(id, addresses[i]);
+    }
+    connection->Projects().SetProjectTitle("Guide");
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", shipped)) << log().toStdString();
+    const QString html = QString::fromStdString(cmark(readFile(out + "guide.md"), true));
+    QStringList tags, targets;
+    const QRegularExpression tag(QStringLiteral("<([A-Za-z][A-Za-z0-9]*)([^>]*)>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        tags << m.captured(1).toLower();
+        const auto href =
+            QRegularExpression(QStringLiteral("^ href=\"([^\"]*)\"$")).match(m.captured(2));
+        if (m.captured(1) == u"a") {
+            EXPECT_TRUE(href.hasMatch()) << m.captured(0).toStdString();
+            targets << QUrl::fromPercentEncoding(href.captured(1).toUtf8());
+        }
+    }
+    tags.removeDuplicates();
+    tags.sort();
+    EXPECT_EQ(tags, (QStringList{"a", "h1", "li", "ul"})) << html.toStdString();
+    EXPECT_EQ(targets, addresses) << html.toStdString();
 }
 
 // A picture inside a link (a hot picture) is written to the library folder like a plain one,

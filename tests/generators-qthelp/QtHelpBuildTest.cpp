@@ -247,7 +247,8 @@ TEST_F(QtHelpBuild, IconProblemsAreLoggedAndTheCompilerStillRuns) {
     connection->BuildsMeta().SetItemMetaStringValue(build, "AboutIcon", deleted);
     connection->BuildsMeta().SetItemMetaStringValue(build, "ApplicationIcon", outside);
     auto g = generator();
-    ASSERT_TRUE(g->Compile(out + "guide.qhc", templ)) << log().toStdString();
+    // The icon that cannot be made is an error line: the run fails once the compiler ran.
+    EXPECT_FALSE(g->Compile(out + "guide.qhc", templ)) << log().toStdString();
     EXPECT_FALSE(lines
                      .filter("3 A picture used for the following icon couldn't be found in the "
                              "library: \"About icon\".")

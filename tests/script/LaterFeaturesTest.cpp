@@ -580,13 +580,17 @@ TEST(MemoryBudget, GrowthPastTheBudgetRaisesACatchableError) {
         {"set length of an array", "SetLength(a, 100000000);"},
         {"array appended to itself", "a.Add(1); while True do a.Add(a);"},
         {"repeated string", "s := DupeString('abcd', 50000000);"},
+        {"cycle of objects",
+         "var n := TNode.Create; n.Next := n; while True do begin var m := "
+         "TNode.Create; m.Next := n; n := m; end;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fxn::script::Engine e;
         e.memoryBudget = int64_t(64) << 20;
         const QString src = QStringLiteral(
-                                "var s := 'x'; var a: array of Integer;\ntry %1\nexcept on E: "
+                                "type TNode = class Next: TNode; end; var s := 'x'; var a: array "
+                                "of Integer;\ntry %1\nexcept on E: "
                                 "Exception do Print(E.Message); end;\n")
                                 .arg(QString::fromUtf8(c.growth));
         const fxn::script::test::RunResult r = fxn::script::test::runScript(e, src);
@@ -594,7 +598,8 @@ TEST(MemoryBudget, GrowthPastTheBudgetRaisesACatchableError) {
         EXPECT_EQ(r.output.toStdString(), "Out of memory");
         // Uncaught, it ends the run with its line.
         const fxn::script::test::RunResult bare = fxn::script::test::runScript(
-            e, QStringLiteral("var s := 'x'; var a: array of Integer;\n%1\n")
+            e, QStringLiteral("type TNode = class Next: TNode; end; var s := 'x'; var a: array of "
+                              "Integer;\n%1\n")
                    .arg(QString::fromUtf8(c.growth)));
         EXPECT_FALSE(bare.ran);
         ASSERT_FALSE(bare.messages.isEmpty());

@@ -79,6 +79,18 @@ protected:
         std::size_t i = d.FieldIndex(QString::fromLatin1(field));
         (old ? c.Old(i) : c.New(i)) = DeltaValue{true, std::move(v)};
     }
+    // Library items the project holds, so that their contents may be set.
+    void newLibraryItems(Client& c, const QStringList& ids) {
+        std::vector<TDADelta> deltas{delta("libraryitems")};
+        int n = 0;
+        for (const QString& id : ids) {
+            TDADeltaChange& ins = deltas[0].Add(TDADeltaChangeType::ctInsert, ++n);
+            set(deltas[0], ins, "idlibraryitems", id);
+            set(deltas[0], ins, "kind", 1);
+            set(deltas[0], ins, "caption", id);
+        }
+        update(c, deltas);
+    }
     static const QVariant* find(const TDATableData& t, const char* keyField, const QString& key,
                                 const char* field) {
         int k = t.Schema.IndexOf(QString::fromLatin1(keyField));
@@ -206,6 +218,13 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
 
     // Library-item content: its checksum is md5sum's digest; empty content has the empty text.
     const QString item = QStringLiteral("B1000000000000000000000000000001");
+    // Contents go to library items the project holds: the content of another is refused.
+    EXPECT_THROW(
+        client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(content)}),
+        std::exception);
+    EXPECT_EQ(client.Fxn5("GetLibraryItemContent", {Value::WideString(item)}).result.toBinary(),
+              QByteArray());
+    newLibraryItems(client, {item});
     client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(content)});
     QString checksum =
         client.Fxn5("GetLibraryItemContentChecksum", {Value::WideString(item)}).result.toString();
@@ -280,6 +299,7 @@ TEST_F(Project, EveryContentReadAnswersItsOwnItemsBytes) {
     auto libraryItem = [&](const QString& id) {
         return client.Fxn5("GetLibraryItemContent", {Value::WideString(id)}).result.toBinary();
     };
+    newLibraryItems(client, {item});
     setTopic(topicA, large);
     setTopic(topicB, small);
     client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(small + small)});
@@ -505,6 +525,7 @@ TEST_F(Project, LibraryItemsWithTheSameContent) {
         client.Fxn5("SetLibraryItemContent",
                     {Value::WideString(QString::fromLatin1(id)), Value::Binary(bytes)});
     };
+    newLibraryItems(client, {"L1", "L2", "L3"});
     setContent("L1", "same bytes");
     setContent("L2", "same bytes");
     setContent("L3", "same bytez");  // same length, one byte differs

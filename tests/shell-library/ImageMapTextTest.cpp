@@ -98,10 +98,10 @@ TEST(ImageMapText, HtmlAreasKeepQuotedFieldsInPlace) {
         {FxnWriteImageMapText(
              {rect(1, 2, 3, 4, QStringLiteral("A|B \"x\""), QStringLiteral("http://x.y/"))}),
          "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"A|B &#34;x&#34;\" "
-         "title=\"A|B &#34;x&#34;\" href=\"http://x.y/\" >"},
+         "title=\"A|B &#34;x&#34;\" href=\"http://x.y/\" />"},
         // A coordinate is always a number, whatever the text holds.
         {"R|\"\"\"><script>\"|2|3|4|t|l",
-         "<area shape=\"rect\" coords=\"0,2,3,4\" alt=\"t\" title=\"t\" href=\"l\" >"},
+         "<area shape=\"rect\" coords=\"0,2,3,4\" alt=\"t\" title=\"t\" href=\"l\" />"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConvertImageMapTextToHtml(c.Map), c.Html) << c.Map.toStdString();

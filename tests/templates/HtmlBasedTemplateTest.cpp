@@ -191,6 +191,24 @@ TEST_F(HtmlBasedTemplate, AssetActionsAreCarriedOutInOrderOnSave) {
     EXPECT_NO_THROW(t.SaveToIniFile(info));
 }
 
+// Deleting an asset folder that is a symbolic link removes the link: the folder it points to
+// keeps every file.
+TEST_F(HtmlBasedTemplate, DeletingALinkedAssetFolderRemovesTheLinkOnly) {
+    const QString elsewhere = dir.path() + "/elsewhere";
+    writeFile(elsewhere + "/keep.txt", "mine");
+    ASSERT_TRUE(QFile::link(elsewhere, folder + "/assets/linked"));
+    TFxnHtmlBasedTemplate t(nullptr);
+    t.LoadFromIniFile(info);
+    TFxnHtmlBasedTemplateAssetsAction del;
+    del.kind = K::akDeleteFile;
+    del.path = "/assets/linked/";
+    t.Assets.ActionList = {del};
+    EXPECT_NO_THROW(t.SaveToIniFile(info));
+    EXPECT_FALSE(QFileInfo(folder + "/assets/linked").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/assets/linked"));
+    EXPECT_EQ(readFile(elsewhere + "/keep.txt"), "mine");
+}
+
 TEST_F(HtmlBasedTemplate, FailingAssetActionStopsTheRestButTheSettingsAreWritten) {
     const QString outside = dir.path() + "/outside.txt";
     writeFile(outside, "new");
