@@ -2,7 +2,7 @@
 // over a real project.
 #include <map>
 
-#include "../shell-main/MainFixture.h"
+#include "MainFixture.h"
 #include "data/client/Fxn.Data.TopicsProperties.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PropertyGrid.h"
