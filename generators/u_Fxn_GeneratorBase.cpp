@@ -121,11 +121,40 @@ TFxnGeneratorBase::TFxnGeneratorBase()
     FGeneratorInfo->SetProject(FProject);
 }
 
-TFxnGeneratorBase::~TFxnGeneratorBase() {
-    if (gCurrent == this) {
-        gCurrent = nullptr;
-        FxnTopicsGeneratorHooks() = {};
+TFxnGeneratorBase::~TFxnGeneratorBase() = default;
+
+// What one run installs; every way out of Compile ends it.
+class TFxnGeneratorBase::RunScope {
+public:
+    explicit RunScope(TFxnGeneratorBase& aGenerator)
+        : FGenerator(aGenerator), FOuter(gCurrent), FOuterRun(aGenerator.FRun) {
+        gCurrent = &aGenerator;
+        aGenerator.FRun = this;
     }
+    ~RunScope() {
+        FGenerator.FRun = FOuterRun;
+        gCurrent = FOuter;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+    TFxnRunningBuildScope Build;
+    TFxnScriptBuildContentScope Content;
+
+private:
+    TFxnGeneratorBase& FGenerator;
+    TFxnGeneratorBase* FOuter;
+    RunScope* FOuterRun;
+};
+
+TFxnRunningBuild& TFxnGeneratorBase::RunningBuild() {
+    static TFxnRunningBuild notRunning;
+    return FRun ? FRun->Build.Build() : notRunning = {};
+}
+
+TFxnScriptBuildContent& TFxnGeneratorBase::ScriptBuildContent() {
+    static TFxnScriptBuildContent notRunning;
+    return FRun ? FRun->Content.Content() : notRunning = {};
 }
 
 void TFxnGeneratorBase::SetProject(IFxnGeneratorProject* aProject) {
@@ -251,9 +280,9 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     info.SetLogInfoCount(0);
     info.SetLogWarningCount(0);
     info.SetLogErrorCount(0);
-    gCurrent = this;
-    // The data-access seam answers through this generator for the time of the run.
-    TFxnTopicsGeneratorHooks& hooks = FxnTopicsGeneratorHooks();
+    // The layers below and the scripts reach this generator for the time of the run.
+    RunScope run(*this);
+    TFxnRunningBuild& hooks = run.Build.Build();
     hooks.Hook_HelpID = [this](const QString& id, const QString& helpId) {
         return Hook_HelpID(id, helpId);
     };
@@ -308,10 +337,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
                 picture->SaveToStream(bytes);
                 return bytes.data();
             });
-    };
-    auto endRun = [&] {
-        gCurrent = nullptr;
-        FxnTopicsGeneratorHooks() = {};
     };
     bool prepared = false;
     try {
@@ -370,7 +395,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
                           .arg(aFileName, aTemplatePath));
-        endRun();
         throw;
     }
     bool result = false;
@@ -390,12 +414,10 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
                               .arg(aFileName, aTemplatePath));
             FLastResult = false;
-            endRun();
             throw;
         }
     }
     FLastResult = result;
-    endRun();
     return result;
 }
 

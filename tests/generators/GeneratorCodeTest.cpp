@@ -21,7 +21,7 @@ namespace {
 struct Recording : TFxnGeneratorCode {
     QString helpIdDuringRun;
     bool DoCompile() override {
-        helpIdDuringRun = FxnTopicsGeneratorHooks().Hook_HelpID("T1", "intro");
+        helpIdDuringRun = FxnRunningBuild().Hook_HelpID("T1", "intro");
         return TFxnGeneratorCode::DoCompile();
     }
 };
