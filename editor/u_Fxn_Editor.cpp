@@ -39,11 +39,11 @@ namespace fxn {
 namespace {
 
 void logException(const std::exception& e) {
-    if (FxnBuild().LogException) FxnBuild().LogException(e);
+    if (FxnRunningBuild().LogException) FxnRunningBuild().LogException(e);
 }
 bool settingIsTrue(const QString& name) {
-    if (!FxnBuild().GetCustomSettingValue) return false;
-    const QVariant v = FxnBuild().GetCustomSettingValue(name);
+    if (!FxnRunningBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnRunningBuild().GetCustomSettingValue(name);
     return v.isValid() &&
            (v.typeId() == QMetaType::Bool
                 ? v.toBool()
@@ -51,8 +51,8 @@ bool settingIsTrue(const QString& name) {
                       v.toString() == QLatin1String("1"));
 }
 bool settingIsFalse(const QString& name) {
-    if (!FxnBuild().GetCustomSettingValue) return false;
-    const QVariant v = FxnBuild().GetCustomSettingValue(name);
+    if (!FxnRunningBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnRunningBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
 }
 
@@ -357,7 +357,7 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
             options.Include(rvsoDefault0Style);
             css.Include(rvcssDefault0Style);
         }
-        if (FxnBuild().Family() == gfEPub) {
+        if (FxnRunningBuild().Family() == gfEPub) {
             options.Include(rvsoXHTML);
             options.Include(rvsoDirAttributes);
             css.Include(rvcssNoDirection);
@@ -1113,10 +1113,11 @@ void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {
         }
         points.push_back({i, C.join(u','), X.join(u',')});
     }
-    QStringList B = p ? p->GetTagsAssociatedWithBuild(
-                            FxnBuild().CurrentBuildId ? FxnBuild().CurrentBuildId() : QString())
+    QStringList B = p ? p->GetTagsAssociatedWithBuild(FxnRunningBuild().CurrentBuildId
+                                                          ? FxnRunningBuild().CurrentBuildId()
+                                                          : QString())
                       : QStringList();
-    if (FxnBuild().Kind) B << FxnBuild().Kind();
+    if (FxnRunningBuild().Kind) B << FxnRunningBuild().Kind();
     const auto anyIn = [&](const QStringList& l) {
         for (const QString& t : l)
             if (B.contains(t, Qt::CaseInsensitive)) return true;

@@ -49,7 +49,8 @@ QString replaceAll(QString format, const QString& topicId, const QString& helpId
 }
 
 bool scriptBased() {
-    return FxnBuildRunning() && FxnBuild().Family() != gfPaginated && FxnBuild().Family() != gfWord;
+    return FxnBuildRunning() && FxnRunningBuild().Family() != gfPaginated &&
+           FxnRunningBuild().Family() != gfWord;
 }
 
 // The program's diagnostic log, when it runs.
@@ -73,14 +74,15 @@ void topicTarget(const QString& topicId, const QString& anchor, QString& Target)
         return;
     }
     if (scriptBased()) {
-        const QString format =
-            FxnBuild().LinkFormat ? FxnBuild().LinkFormat(anchor.isEmpty()) : QString();
+        const QString format = FxnRunningBuild().LinkFormat
+                                   ? FxnRunningBuild().LinkFormat(anchor.isEmpty())
+                                   : QString();
         // The pages write anchor names as ids: the fragment names the id.
         Target = replaceAll(format, topicId, helpId,
                             anchor.isEmpty() ? anchor : RVValidAnchorName(anchor));
         return;
     }
-    const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
+    const bool word = FxnBuildRunning() && FxnRunningBuild().Family() == gfWord;
     if (!anchor.isEmpty()) {
         // Word outputs name their bookmarks by one rule: the fragment follows it.
         Target = u'#' + (word ? MakeRTFBookmarkName(anchor) : anchor);
@@ -167,17 +169,17 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
                                               "parent",  "previous", "next"};
             if (!known.contains(i.Param1)) return;
             const QString current =
-                FxnBuild().GetCurrentTopic ? FxnBuild().GetCurrentTopic() : QString();
+                FxnRunningBuild().GetCurrentTopic ? FxnRunningBuild().GetCurrentTopic() : QString();
             const QString target =
                 p->GetNavigationTopic(i.Param1, current, i.Param2 == QLatin1String("sibling"));
             const QString helpId = target.isEmpty() ? QString() : p->GetTopicHelpId(target);
             if (helpId.isEmpty() || target == QLatin1String(kFxnRootTopicId)) return;
             if (scriptBased()) {
                 const QString format =
-                    FxnBuild().LinkFormat ? FxnBuild().LinkFormat(true) : QString();
+                    FxnRunningBuild().LinkFormat ? FxnRunningBuild().LinkFormat(true) : QString();
                 Target = replaceAll(format, target, helpId, {});
             } else {
-                const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
+                const bool word = FxnBuildRunning() && FxnRunningBuild().Family() == gfWord;
                 Target = QStringLiteral("#_topic_") +
                          (word ? QString(helpId).replace(u'-', u'_') : helpId);
             }
@@ -185,12 +187,13 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
         }
         case TFxnHyperlinkKind::hlkInternetMail: {
             Target = i.Param1;
-            if (FxnBuildRunning() && FxnBuild().Family() == gfChm && Target.size() > 2 &&
+            if (FxnBuildRunning() && FxnRunningBuild().Family() == gfChm && Target.size() > 2 &&
                 Target.startsWith(QStringLiteral("\\\\")) &&
                 Target.contains(QStringLiteral(".."))) {
-                const QString current = FxnBuild().GetCurrentTopic && p
-                                            ? p->GetTopicCaption(FxnBuild().GetCurrentTopic())
-                                            : QString();
+                const QString current =
+                    FxnRunningBuild().GetCurrentTopic && p
+                        ? p->GetTopicCaption(FxnRunningBuild().GetCurrentTopic())
+                        : QString();
                 FxnBuildLog(QStringLiteral("A link contained in the topic \"%1\" might cause the "
                                            "Microsoft HTML Help Compiler to crash: %2")
                                 .arg(current, Target),
@@ -208,7 +211,7 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
             path.replace(u'\\', u'/');
             if (i.Param2 != QLatin1String("relative")) {
                 Target = QStringLiteral("file:///") + path;
-            } else if (FxnBuildRunning() && FxnBuild().Family() == gfChm) {
+            } else if (FxnBuildRunning() && FxnRunningBuild().Family() == gfChm) {
                 // The path goes into a JavaScript string inside an HTML attribute.
                 Target.clear();
                 Extras = QStringLiteral("onclick=\"relativelnk('%1')\" style=\"cursor:pointer\"")
@@ -220,8 +223,8 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
         }
         case TFxnHyperlinkKind::hlkCounter: {
             QString topic, bookmark;
-            if (FxnBuild().FindGeneratedCounter &&
-                FxnBuild().FindGeneratedCounter(i.Param1, topic, bookmark)) {
+            if (FxnRunningBuild().FindGeneratedCounter &&
+                FxnRunningBuild().FindGeneratedCounter(i.Param1, topic, bookmark)) {
                 topicTarget(topic, bookmark, Target);
                 return;
             }
@@ -376,8 +379,8 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
         if (lower.startsWith(QLatin1String("https://")) ||
             lower.startsWith(QLatin1String("http://"))) {
             // Outside pictures: the HTML family links their address, so no bytes are needed.
-            if (FxnBuildRunning() && FxnBuild().Family() != gfPaginated &&
-                FxnBuild().Family() != gfWord)
+            if (FxnBuildRunning() && FxnRunningBuild().Family() != gfPaginated &&
+                FxnRunningBuild().Family() != gfWord)
                 return PlaceholderPicture();
             const TFxnHttpResult r = HttpGetter()(aName);
             if (r.Status == 200 && !r.Body.isEmpty())
@@ -391,8 +394,8 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
         } else if (p && !aName.isEmpty()) {
             // While a build runs a library picture is deferred: its bytes are read only to
             // paint or save it.
-            if (FxnBuildRunning() && FxnBuild().GetLibraryPicture)
-                graphic = FxnBuild().GetLibraryPicture(aName);
+            if (FxnBuildRunning() && FxnRunningBuild().GetLibraryPicture)
+                graphic = FxnRunningBuild().GetLibraryPicture(aName);
             if (!graphic)
                 if (auto bytes = p->GetItemContent(aName))
                     graphic = TRVGraphicObject::FromData(*bytes);
@@ -462,9 +465,11 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
         return;
     }
     if (!p) return;
-    const QString exportDir =
-        FxnBuild().LibraryItemsExportPath ? FxnBuild().LibraryItemsExportPath() : QString();
-    const QString libDir = FxnBuild().OutputDirLib ? FxnBuild().OutputDirLib() : QString();
+    const QString exportDir = FxnRunningBuild().LibraryItemsExportPath
+                                  ? FxnRunningBuild().LibraryItemsExportPath()
+                                  : QString();
+    const QString libDir =
+        FxnRunningBuild().OutputDirLib ? FxnRunningBuild().OutputDirLib() : QString();
     const QString caption = p->GetItemCaption(name);
     const int source = p->GetItemSource(name);
     const QString ownerAdvice = QStringLiteral(
@@ -516,8 +521,8 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
             aLocation.clear();
         }
     }
-    if (!fileName.isEmpty() && FxnBuild().AddGeneratedFile)
-        FxnBuild().AddGeneratedFile(exportDir + fileName);
+    if (!fileName.isEmpty() && FxnRunningBuild().AddGeneratedFile)
+        FxnRunningBuild().AddGeneratedFile(exportDir + fileName);
 }
 
 namespace {

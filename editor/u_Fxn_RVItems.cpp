@@ -360,9 +360,11 @@ void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, cons
     const int height = p->GetItemMetaIntValue(id, QStringLiteral("height"), 200);
     QString key = p->GetItemExtension(id).toLower();
     QString location;
-    const QString exportDir =
-        FxnBuild().LibraryItemsExportPath ? FxnBuild().LibraryItemsExportPath() : QString();
-    const QString libDir = FxnBuild().OutputDirLib ? FxnBuild().OutputDirLib() : QString();
+    const QString exportDir = FxnRunningBuild().LibraryItemsExportPath
+                                  ? FxnRunningBuild().LibraryItemsExportPath()
+                                  : QString();
+    const QString libDir =
+        FxnRunningBuild().OutputDirLib ? FxnRunningBuild().OutputDirLib() : QString();
     if (source == fxnSrcUrl) {
         location = p->GetItemUrlLink(id);
         if (FxnIsUrlVimeo(location))
@@ -382,23 +384,23 @@ void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, cons
         if (!QFile::copy(path, target))
             throw EFxnEditorIO(QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(path, target));
         location = libDir + name;
-        if (FxnBuild().AddGeneratedFile) FxnBuild().AddGeneratedFile(target);
+        if (FxnRunningBuild().AddGeneratedFile) FxnRunningBuild().AddGeneratedFile(target);
     } else if (source == fxnSrcStored) {
         location = FxnSafeFileName(caption + u'.' + key);
         if (auto content = p->GetItemContent(id)) {
             QDir().mkpath(exportDir);
             const QString target = exportDir + location;
-            if (FxnBuild().Family() != gfChm) {
+            if (FxnRunningBuild().Family() != gfChm) {
                 QFile f(target);
                 if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(*content);
-                if (FxnBuild().AddGeneratedFile) FxnBuild().AddGeneratedFile(target);
+                if (FxnRunningBuild().AddGeneratedFile) FxnRunningBuild().AddGeneratedFile(target);
             }
         }
         location = libDir + location;
     }
     QString html;
-    if (FxnBuild().GetMovieTagContent) html = FxnBuild().GetMovieTagContent(key);
-    if (!FxnBuild().GetMovieTagContent)
+    if (FxnRunningBuild().GetMovieTagContent) html = FxnRunningBuild().GetMovieTagContent(key);
+    if (!FxnRunningBuild().GetMovieTagContent)
         html = QString::fromUtf8(key == QLatin1String("vimeo") || key == QLatin1String("youtube")
                                      ? kFxnHtmlTagIframeSnippet
                                      : kFxnHtmlTagVideoSnippet);
@@ -558,8 +560,9 @@ bool TFxnRVItemLibCounter::Paint(const TRVDisplayContext& ctx, TCustomRVData& d,
 void TFxnRVItemLibCounter::SaveOOXML(QIODevice& stream, TCustomRVData&, int, TRVDocXSavingData&,
                                      bool) {
     bool asText = !FxnBuildRunning();
-    if (!asText && FxnBuild().GetCustomSettingValue) {
-        const QVariant v = FxnBuild().GetCustomSettingValue(QStringLiteral("CountersAsText"));
+    if (!asText && FxnRunningBuild().GetCustomSettingValue) {
+        const QVariant v =
+            FxnRunningBuild().GetCustomSettingValue(QStringLiteral("CountersAsText"));
         asText =
             v.isValid() && (v.toString() == QLatin1String("1") ||
                             v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
@@ -604,8 +607,8 @@ std::unique_ptr<TCustomRVItemInfo> TFxnRVItemInvisibleTopicBeginner::Clone() con
     return cloneOf(*this);
 }
 void TFxnRVItemInvisibleTopicBeginner::AnnounceTopic(TCustomRVData& rvData) {
-    if (FxnBuildRunning() && IsReportContext(&rvData) && FxnBuild().SetCurrentTopic)
-        FxnBuild().SetCurrentTopic(Text);
+    if (FxnBuildRunning() && IsReportContext(&rvData) && FxnRunningBuild().SetCurrentTopic)
+        FxnRunningBuild().SetCurrentTopic(Text);
 }
 bool TFxnRVItemInvisibleTopicBeginner::Print(const TRVDisplayContext&, TCustomRVData& d,
                                              const QRectF&) {
@@ -652,8 +655,8 @@ void TFxnRVItemHtmlSepar::SaveToHTML(QIODevice& stream, TCustomRVData&, int, con
     put(stream, QStringLiteral("<br class=\"%1\" id=\"%2\"/>")
                     .arg(QStringLiteral("_FxnHtmlSepar"), RVEscapeHTMLAttr(Text))
                     .toUtf8());
-    if (FxnHtmlScriptBuildRunning() && FxnBuild().SetCurrentTopic)
-        FxnBuild().SetCurrentTopic(AssociatedTopicId());
+    if (FxnHtmlScriptBuildRunning() && FxnRunningBuild().SetCurrentTopic)
+        FxnRunningBuild().SetCurrentTopic(AssociatedTopicId());
 }
 
 // ---- conditional ----
@@ -808,8 +811,8 @@ std::unique_ptr<TCustomRVItemInfo> TFxnRVPageNumberItem::Clone() const {
 }
 bool TFxnRVPageNumberItem::UpdateText() {
     QString text;
-    if (FxnBuildIs(gfPaginated) && FxnBuild().CurrentPageNumber)
-        text = QString::number(FxnBuild().CurrentPageNumber() + 1);
+    if (FxnBuildIs(gfPaginated) && FxnRunningBuild().CurrentPageNumber)
+        text = QString::number(FxnRunningBuild().CurrentPageNumber() + 1);
     if (text == Text) return false;
     Text = text;
     return true;
@@ -867,8 +870,8 @@ bool TFxnRVTotalPagesNumberItem::UpdateText() {
     const QString old = Text;
     Text.clear();
     try {
-        if (FxnBuildIs(gfPaginated) && FxnBuild().TotalPageNumber)
-            Text = QString::number(FxnBuild().TotalPageNumber());
+        if (FxnBuildIs(gfPaginated) && FxnRunningBuild().TotalPageNumber)
+            Text = QString::number(FxnRunningBuild().TotalPageNumber());
     } catch (const std::exception&) {
         Text.clear();
     }

@@ -26,20 +26,14 @@ TFxnCliServiceStrings& strings() {
 
 }  // namespace
 
-TFxnTopicsGeneratorHooks& FxnBuild() {
-    return FxnTopicsGeneratorHooks();
-}
-bool FxnBuildRunning() {
-    return bool(FxnBuild().Family);
-}
 bool FxnBuildIs(TFxnGeneratorFamily aFamily) {
-    return FxnBuildRunning() && FxnBuild().Family() == aFamily;
+    return FxnBuildRunning() && FxnRunningBuild().Family() == aFamily;
 }
 bool FxnHtmlScriptBuildRunning() {
     return FxnBuildIs(gfHtml) || FxnBuildIs(gfChm) || FxnBuildIs(gfEPub);
 }
 void FxnBuildLog(const QString& aText, TFxnGeneratorLogType aType) {
-    if (FxnBuild().Log) FxnBuild().Log(aText, aType);
+    if (FxnRunningBuild().Log) FxnRunningBuild().Log(aText, aType);
 }
 
 void TFxnRVGraphicHandler::Install() {
@@ -82,7 +76,7 @@ TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& 
         return {bytes, ext};
     } catch (const std::exception& e) {
         qWarning("Picture compression exception");
-        if (FxnBuild().LogException) FxnBuild().LogException(e);
+        if (FxnRunningBuild().LogException) FxnRunningBuild().LogException(e);
         return {aBytes, anExtension};
     }
 }

@@ -31,9 +31,8 @@ public:
 };
 
 // The running build as the editor layer sees it (the data layer's seam): whether one runs, its
-// family tests, and its log (nothing is logged without a build).
-TFxnTopicsGeneratorHooks& FxnBuild();
-bool FxnBuildRunning();
+// family tests, and its log (nothing is logged without a build); FxnBuildRunning() and
+// FxnRunningBuild() are the data layer's (data/client/Fxn.Data.RunningBuild.h).
 bool FxnBuildIs(TFxnGeneratorFamily aFamily);
 // The script HTML family: HTML site, Qt Help, CHM, ePub and Kindle.
 bool FxnHtmlScriptBuildRunning();

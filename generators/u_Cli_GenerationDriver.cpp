@@ -437,9 +437,9 @@ void TFxnGenerationDriver::WriteGenerationSummary(const TFxnGenerationSummaryLis
     refresh();
 }
 
-bool TFxnGenerationDriver::QuickGenerate(
+bool TFxnGenerationDriver::PrepareQuickBuild(
     const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass, const QString& aTemplatePath) {
-    if (refuseWhileRunning("QuickGenerate")) return false;
+    if (refuseWhileRunning("PrepareQuickBuild")) return false;
     FTempBuild.clear();
     FLastVolatileItemNo = -1;
     FLogMode = true;
@@ -471,28 +471,30 @@ bool TFxnGenerationDriver::QuickGenerate(
                    ltWarning);
     }
     g.GeneratorInfo().SetCurrentBuildId(FQuickBuild.Id);
-    // Showing the window clears the log; its activation runs the generation. A window that
-    // never activated leaves nothing behind either.
     ClearLog();
-    struct EndShow {
+    return true;
+}
+
+bool TFxnGenerationDriver::QuickGenerate(
+    const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass, const QString& aTemplatePath) {
+    struct End {
         TFxnGenerationDriver& w;
-        ~EndShow() { w.endQuickRun(); }
-    } end{*this};
-    if (OnShowModal)
-        OnShowModal();
-    else
-        FormActivate();
+        ~End() { w.EndQuickBuild(); }
+    };
+    if (!PrepareQuickBuild(aGeneratorClass, aTemplatePath)) return false;
+    End end{*this};
+    RunPrepared();
     return FLastGenerationResult;
 }
 
-void TFxnGenerationDriver::endQuickRun() {
+void TFxnGenerationDriver::EndQuickBuild() {
     if (!FTempBuild.isEmpty()) builds().DeleteBuild(FTempBuild);
     FTempBuild.clear();
     FCurrentGenerator.reset();
 }
 
-void TFxnGenerationDriver::FormActivate() {
-    if (refuseWhileRunning("FormActivate")) return;
+void TFxnGenerationDriver::RunPrepared() {
+    if (refuseWhileRunning("RunPrepared")) return;
     if (FAlreadyActivated || !FLogMode || !FCurrentGenerator) return;
     FAlreadyActivated = true;
     FStopLogged = false;
@@ -501,7 +503,7 @@ void TFxnGenerationDriver::FormActivate() {
         int unwinding = std::uncaught_exceptions();
         ~EndRun() {
             if (w.OnRunState) w.OnRunState(false, std::uncaught_exceptions() == unwinding);
-            w.endQuickRun();
+            w.EndQuickBuild();
         }
     };
     EndRun end{*this};

@@ -5,8 +5,8 @@
 // scroll bars and message loop, and carries out the actions that the link tags name.
 //
 // Runs are synchronous. While one runs (IsRunning), another batch, quick generation or
-// activation does nothing but note it in the diagnostic log: the refresh after each log line
-// processes pending events, so a click may ask for one. A stop request (RequestStop) starts no
+// run of a prepared one does nothing but note it in the diagnostic log: the refresh after each log
+// line processes pending events, so a click may ask for one. A stop request (RequestStop) starts no
 // further build; a script-based build in progress gets its script host's cancel flag, an outside
 // compiler it waits for is ended (its process group), the others finish; the log then says so
 // before the summary of the builds that ran.
@@ -134,9 +134,6 @@ public:
     // The run started (scroll bars hidden) or ended (shown again; aCompleted when it ended
     // normally: the progress bar is hidden and the button enabled).
     std::function<void(bool aRunning, bool aCompleted)> OnRunState;
-    // Shows the window modally for a quick generation; the run happens on its first activation
-    // (FormActivate). Without it the quick generation runs at once.
-    std::function<void()> OnShowModal;
 
     // The batch run: every build of the project's list, in list order, then the summary.
     void GenerateAll();
@@ -147,12 +144,17 @@ public:
     // A log line: a volatile line replaces the previous volatile one; the icon follows the type.
     void AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType);
 
-    // One generation of the class's kind with the first build of that kind or a temporary one
-    // (never left in the project); answers the generation's result.
+    // A quick generation in three steps, which the window takes around showing itself: prepare
+    // one generation of the class's kind with the first build of that kind or a temporary one
+    // (false while a run is going on), run what was prepared (once: a second call runs nothing),
+    // end it (the temporary build is never left in the project; safe to call twice).
+    bool PrepareQuickBuild(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
+                           const QString& aTemplatePath);
+    void RunPrepared();
+    void EndQuickBuild();
+    // The three steps at once, without a window; answers the generation's result.
     bool QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
                        const QString& aTemplatePath);
-    // The window's activation: runs a pending quick generation once.
-    void FormActivate();
     bool LogMode() const { return FLogMode; }
     void SetLogMode(bool aValue) { FLogMode = aValue; }
     bool LastGenerationResult() const { return FLastGenerationResult; }
@@ -174,7 +176,6 @@ private:
                  TCustomRVData* aData = nullptr);
     void refresh();
     // Deletes the temporary build of a quick generation and frees its generator.
-    void endQuickRun();
     void logTemplateNotFound(const QString& aTemplateName);
     TFxnBuildRunEvents runEvents();
     // Notes in the diagnostic log a run asked while one runs; true when one runs.

@@ -69,11 +69,40 @@ TFxnGeneratorBase::TFxnGeneratorBase()
     FGeneratorInfo->SetProject(FProject);
 }
 
-TFxnGeneratorBase::~TFxnGeneratorBase() {
-    if (gCurrent == this) {
-        gCurrent = nullptr;
-        FxnTopicsGeneratorHooks() = {};
+TFxnGeneratorBase::~TFxnGeneratorBase() = default;
+
+// What one run installs; every way out of Compile ends it.
+class TFxnGeneratorBase::RunScope {
+public:
+    explicit RunScope(TFxnGeneratorBase& aGenerator)
+        : FGenerator(aGenerator), FOuter(gCurrent), FOuterRun(aGenerator.FRun) {
+        gCurrent = &aGenerator;
+        aGenerator.FRun = this;
     }
+    ~RunScope() {
+        FGenerator.FRun = FOuterRun;
+        gCurrent = FOuter;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+    TFxnRunningBuildScope Build;
+    TFxnScriptBuildContentScope Content;
+
+private:
+    TFxnGeneratorBase& FGenerator;
+    TFxnGeneratorBase* FOuter;
+    RunScope* FOuterRun;
+};
+
+TFxnRunningBuild& TFxnGeneratorBase::RunningBuild() {
+    static TFxnRunningBuild notRunning;
+    return FRun ? FRun->Build.Build() : notRunning = {};
+}
+
+TFxnScriptBuildContent& TFxnGeneratorBase::ScriptBuildContent() {
+    static TFxnScriptBuildContent notRunning;
+    return FRun ? FRun->Content.Content() : notRunning = {};
 }
 
 void TFxnGeneratorBase::SetProject(IFxnGeneratorProject* aProject) {
@@ -201,9 +230,9 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     info.SetLogInfoCount(0);
     info.SetLogWarningCount(0);
     info.SetLogErrorCount(0);
-    gCurrent = this;
-    // The data-access seam answers through this generator for the time of the run.
-    TFxnTopicsGeneratorHooks& hooks = FxnTopicsGeneratorHooks();
+    // The layers below and the scripts reach this generator for the time of the run.
+    RunScope run(*this);
+    TFxnRunningBuild& hooks = run.Build.Build();
     hooks.Hook_HelpID = [this](const QString& id, const QString& helpId) {
         return Hook_HelpID(id, helpId);
     };
@@ -258,10 +287,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
                 picture->SaveToStream(bytes);
                 return bytes.data();
             });
-    };
-    auto endRun = [&] {
-        gCurrent = nullptr;
-        FxnTopicsGeneratorHooks() = {};
     };
     bool prepared = false;
     try {
@@ -322,7 +347,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
                           .arg(aFileName, aTemplatePath));
-        endRun();
         throw;
     }
     bool result = false;
@@ -345,7 +369,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
                               .arg(aFileName, aTemplatePath));
             FLastResult = false;
-            endRun();
             throw;
         }
     }
@@ -359,7 +382,6 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
                 ltWarning);
     }
     FLastResult = result;
-    endRun();
     return result;
 }
 

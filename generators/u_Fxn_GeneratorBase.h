@@ -3,8 +3,10 @@
 // and runs the three stages DoBeforeCompile, DoCompile and DoAfterCompile. The base owns the
 // generation context, the pool of open output files, the build's overrides of library variables
 // and project settings (applied before, restored after, also when a stage raises), the counter
-// numbering and the generation log. While Compile runs, CurrentGenerator() designates it and the
-// data-access seam (FxnTopicsGeneratorHooks) answers through it.
+// numbering and the generation log. While Compile runs, CurrentGenerator() designates it, its
+// running build (data/client/Fxn.Data.RunningBuild.h) answers the layers below through it and the
+// script API serves the topic contents it registers (templates/u_Cli_ScriptBuildContent.h); a
+// scope of the run takes all three down on every way out, an exception included.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
+#include "templates/u_Cli_ScriptBuildContent.h"
 
 namespace fxn {
 
@@ -171,6 +174,10 @@ protected:
     // too (a template from someone else may link to any file of the machine); logs a warning
     // naming the file when it does not.
     bool IsInsideTemplate(const QString& aPath);
+    // The running build and the script contents of this run, for a stage to add what it serves;
+    // both are taken down when the run ends.
+    TFxnRunningBuild& RunningBuild();
+    TFxnScriptBuildContent& ScriptBuildContent();
 
 private:
     // An output file of the pool: written to a temporary file beside it, which takes its name
@@ -199,6 +206,10 @@ private:
     void discardFilePool();
     TFxnOutputGuard& outputGuard();
     QByteArray encode(const QString& aText) const;
+
+    // What a run installs (the running build, the script contents, the current generator).
+    class RunScope;
+    RunScope* FRun = nullptr;
 
     IFxnGeneratorProject* FProject;
     TFxnGeneratorEnvironment FEnv;

@@ -386,7 +386,7 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     if (!TFxnGeneratorBase::DoBeforeCompile()) return false;
     return Step(QStringLiteral("TFxnGeneratorBaseReport.DoBeforeCompile"), [&] {
         // The page-number items of the document read the page being laid out from the build.
-        TFxnTopicsGeneratorHooks& hooks = FxnTopicsGeneratorHooks();
+        TFxnRunningBuild& hooks = RunningBuild();
         hooks.CurrentPageNumber = [this] { return FCurrentPageNumber; };
         hooks.TotalPageNumber = [this] { return FTotalPageNumber; };
         const QString info = TemplatePath() + QStringLiteral("template.info");

@@ -1,10 +1,15 @@
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 
 #include <algorithm>
+#include <vector>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
@@ -406,17 +411,50 @@ void TFxnGeneratorBaseScript::DoDeleteTemporaryFiles() {
         return;
     }
     Log(QStringLiteral("Deleting temporary files"), ltInfo);
+    // The files by folder, in the order the folders were first written to: each folder's place
+    // is checked once and its files are removed relative to it (a file that is a link is
+    // checked on its own, as it may lead anywhere).
     QStringList folders;
+    QHash<QString, int> folderIndex;
+    std::vector<QStringList> names;
     for (const QString& file : GeneratorInfo().GetGeneratedFiles()) {
-        if (!IsInsideOutputPath(file)) continue;  // nothing outside the output folder goes
-        const QString folder = withSlash(QFileInfo(file).absolutePath());
-        if (!folders.contains(folder, Qt::CaseInsensitive)) folders << folder;
-        if (!QFileInfo::exists(file)) continue;
-        Log(QStringLiteral("Deleting file %1").arg(file), ltVolatile);
-        if (!QFile::remove(file))
-            Log(QStringLiteral("An error occurred while deleting a temporary file: %1").arg(file),
-                ltWarning);
+        const QFileInfo info(file);
+        if (info.isRelative()) continue;
+        const QString folder = withSlash(info.absolutePath());
+        auto it = folderIndex.find(folder);
+        if (it == folderIndex.end()) {
+            it = folderIndex.insert(folder, int(folders.size()));
+            folders << folder;
+            names.emplace_back();
+        }
+        names[*it] << info.fileName();
     }
+    const QString root = QDir::cleanPath(OutputPath());
+    QStringList emptied;
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString& folder = folders[i];
+        // nothing outside the output folder goes
+        if (OutputPath().isEmpty() ||
+            (QDir::cleanPath(folder) != root && !IsInsideOutputPath(folder)))
+            continue;
+        const int dir =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) continue;  // gone already
+        Log(QStringLiteral("Deleting files in %1").arg(folder), ltVolatile);
+        for (const QString& name : names[i]) {
+            const QByteArray entry = QFile::encodeName(name);
+            struct stat st;
+            if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode) && !IsInsideOutputPath(folder + name)) continue;
+            if (::unlinkat(dir, entry.constData(), 0) != 0)
+                Log(QStringLiteral("An error occurred while deleting a temporary file: %1")
+                        .arg(folder + name),
+                    ltWarning);
+        }
+        ::close(dir);
+        emptied << folder;
+    }
+    folders = emptied;
     Log(QStringLiteral("Deleting temporary directories"), ltInfo);
     std::stable_sort(folders.begin(), folders.end(),
                      [](const QString& a, const QString& b) { return a.size() < b.size(); });

@@ -402,7 +402,7 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     WarnAboutDefaultTopic();
     FTemplateHtmlTags->LoadFromFolder(TemplatePath());
     // The movies of the topics take the template's tags while they are exported.
-    FxnTopicsGeneratorHooks().GetMovieTagContent = [this](const QString& aKey) {
+    RunningBuild().GetMovieTagContent = [this](const QString& aKey) {
         return FTemplateHtmlTags->GetTagContentFor(TFxnCliServiceTemplateHtmlTagKind::htkMovie,
                                                    aKey);
     };
@@ -416,8 +416,8 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     BeforeHtmlParse();
     if (!content.Html.isEmpty()) SplitHtml(content.Html);
     AfterHtmlParse();
-    // The data access serves the pieces to the scripts for the rest of the run.
-    FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart = [this](const QString& aTopicPart) {
+    // The script API serves the pieces to the scripts for the rest of the run.
+    ScriptBuildContent().HtmlPiece = [this](const QString& aTopicPart) {
         return GetHtmlPieceFromTopicPart(aTopicPart);
     };
     return true;

@@ -80,8 +80,8 @@ bool TFxnGeneratorMarkdown::DoBeforeCompile() {
                                  facade.GetContentAsMarkdown(&editor->Document(), properties));
         topic = project->GetTopicNextGenerated(topic, false);
     }
-    // The scripts fetch the prepared text through the data access for the rest of the run.
-    FxnTopicsGeneratorHooks().GetMarkdownContentForTopic = [this](const QString& aTopicId) {
+    // The scripts fetch the prepared text through the script API for the rest of the run.
+    ScriptBuildContent().Markdown = [this](const QString& aTopicId) {
         return GetMarkdownContentForTopic(aTopicId);
     };
     return true;

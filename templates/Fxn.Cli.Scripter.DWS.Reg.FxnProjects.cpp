@@ -5,6 +5,7 @@
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.Records.h"
+#include "templates/u_Cli_ScriptBuildContent.h"
 
 namespace fxn {
 
@@ -36,7 +37,8 @@ void TDwsReg_FxnProjects::Register() {
         k("function GetProjectComment: String", &TFxnProjects::GetProjectComment);
         k("function GetProjectCopyright: String", &TFxnProjects::GetProjectCopyright);
         k("function GetProjectCreating: Boolean", &TFxnProjects::GetProjectCreating);
-        k("function GetProjectCssContent: String", &TFxnProjects::GetProjectCssContent);
+        k("function GetProjectCssContent: String",
+          [](TFxnProjects&) { return FxnScriptProjectCssContent(); });
         k("function GetProjectDefaultTopic: String", &TFxnProjects::GetProjectDefaultTopic);
         k("function GetProjectId: String", &TFxnProjects::GetProjectId);
         k("function GetProjectIsOpen: Boolean", &TFxnProjects::GetProjectIsOpen);

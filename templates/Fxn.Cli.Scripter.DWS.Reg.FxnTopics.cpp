@@ -10,6 +10,7 @@
 #include "data/client/Fxn.Data.TopicsProperties.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.Records.h"
+#include "templates/u_Cli_ScriptBuildContent.h"
 
 namespace fxn {
 
@@ -42,9 +43,13 @@ void TDwsReg_FxnTopics::Register() {
         k("function GetTopicContent(const aTopicId: String): TMemoryStream",
           &TFxnTopics::GetTopicContent);
         k("function GetTopicContentAsHtml(const aTopicId: String): String",
-          &TFxnTopics::GetTopicContentAsHtml);
+          [](TFxnTopics&, const QString& aTopicId) {
+              return FxnScriptTopicContentAsHtml(aTopicId);
+          });
         k("function GetTopicContentAsMarkdown(const aTopicId: String): String",
-          &TFxnTopics::GetTopicContentAsMarkdown);
+          [](TFxnTopics&, const QString& aTopicId) {
+              return FxnScriptTopicContentAsMarkdown(aTopicId);
+          });
         k("function GetTopicCount: Integer", &TFxnTopics::GetTopicCount);
         k("function GetTopicCreationDateTime(const aTopicId: String): TDateTime",
           &TFxnTopics::GetTopicCreationDateTime);

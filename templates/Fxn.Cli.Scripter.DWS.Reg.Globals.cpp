@@ -15,6 +15,7 @@
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
+#include "data/client/Fxn.Data.RunningBuild.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -170,7 +171,7 @@ IFxnScriptMainWindow*& TFxnScriptApiObjects::MainWindow() {
 }
 
 void FxnApiRefuseDuringBuild() {
-    if (FxnTopicsGeneratorHooks().CurrentBuildId)
+    if (FxnRunningBuild().CurrentBuildId)
         throw EFxnScriptApi(
             QStringLiteral("This operation is not allowed while a build is running."));
 }

@@ -79,10 +79,12 @@ int main(int argc, char** argv) {
     size_t n = 0;
     print("get_topic_list", timed([&] { n = c.Topics().GetTopicList(false).size(); }));
     if (int(n) != count) std::fprintf(stderr, "listed %zu of %d topics\n", n, count);
-    FxnTopicsGeneratorHooks().CurrentBuildId = [&] { return made.BuildId; };
-    print("get_topic_list_generated",
-          timed([&] { n = c.TopicsEx().GetTopicListGenerated(false, false).size(); }));
-    FxnTopicsGeneratorHooks().CurrentBuildId = nullptr;
+    {
+        TFxnRunningBuildScope build;
+        build->CurrentBuildId = [&] { return made.BuildId; };
+        print("get_topic_list_generated",
+              timed([&] { n = c.TopicsEx().GetTopicListGenerated(false, false).size(); }));
+    }
     std::fprintf(stderr, "generated list: %zu topics\n", n);
 
     // Every topic's content and every library item's, one call each as a build reads them.

@@ -295,7 +295,7 @@ double windowBuild(TmodDataConnection& c, const QString& aProject) {
     };
     QTimer::singleShot(0, &w, poll);
     const bool ok =
-        w.QuickGenerate(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("html"), QString());
+        w.RunQuickBuild(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("html"), QString());
     c.Projects().CloseProject();
     const double took = ms(t);
     if (!ok) std::fprintf(stderr, "the build failed\n");

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     std::vector<QByteArray> topics;
     for (int t = 0; t < kTopics; ++t) topics.push_back(makeTopic(t));
 
-    TFxnTopicsGeneratorHooks& build = FxnTopicsGeneratorHooks();
+    TFxnRunningBuildScope running;
+    TFxnRunningBuild& build = running.Build();
     build.Family = [] { return gfHtml; };
     build.Kind = [] { return QString("html"); };
     build.CurrentBuildId = [] { return QString("B"); };

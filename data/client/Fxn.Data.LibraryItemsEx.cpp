@@ -24,10 +24,10 @@ constexpr TColor kDeletedLine = 0xB2B2F2;  // RGB (242, 178, 178)
 constexpr TColor kDeletedFont = 0x0000FF;  // pure red
 
 bool generatorRunning() {
-    return bool(FxnTopicsGeneratorHooks().Family);
+    return FxnBuildRunning();
 }
 TFxnGeneratorFamily family() {
-    return FxnTopicsGeneratorHooks().Family();
+    return FxnRunningBuild().Family();
 }
 bool htmlBuildRunning() {
     if (!generatorRunning()) return false;
@@ -39,10 +39,10 @@ bool printing() {
 }
 
 void logWarning(const QString& aText) {
-    if (FxnTopicsGeneratorHooks().Log) FxnTopicsGeneratorHooks().Log(aText, ltWarning);
+    if (FxnRunningBuild().Log) FxnRunningBuild().Log(aText, ltWarning);
 }
 void logException(const std::exception& e) {
-    if (FxnTopicsGeneratorHooks().LogException) FxnTopicsGeneratorHooks().LogException(e);
+    if (FxnRunningBuild().LogException) FxnRunningBuild().LogException(e);
 }
 
 TRVGraphic bitmapOf(const QImage& anImage) {

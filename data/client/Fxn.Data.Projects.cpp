@@ -401,15 +401,6 @@ QString TFxnProjects::GetProjectLanguageCodeAsHtml(bool ShortFormat) {
                                              ShortFormat);
 }
 
-QString TFxnProjects::GetProjectCssContent() {
-    const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart;
-    if (piece) return piece(QStringLiteral("_Style"));
-    return QStringLiteral("/* %1 */")
-        .arg(QStringLiteral(
-            "This HTML content is not available yet: it is only available when generating an HTML "
-            "related documentation."));
-}
-
 // ---- Settings as one record ----------------------------------------------------------------
 
 TFxnProjectsEx::TFxnProjectsEx(dataset::TDAMemTable* aDataTable, TFxnProjects& aProjects)

@@ -6,8 +6,6 @@
 // - The data connection is given at creation (its tables, its proxies, its controls lock).
 // - The project title is the caption of the root topic, read and written through the topics
 //   class.
-// - GetProjectCssContent answers the style sheet of the running HTML-family build (its "_Style"
-//   piece), else the not-available comment.
 // - A failure after the server opened (or created) the file closes the project again (a close
 //   with its events; the server's close releases the file's lock), clears the id and raises the
 //   error again.
@@ -109,7 +107,6 @@ public:
     QString GetProjectCharsetAsHtml();
     QString GetProjectLanguageCode();
     QString GetProjectLanguageCodeAsHtml(bool ShortFormat);
-    QString GetProjectCssContent();
 
     // The HTML name of a Windows character-set number ("windows-1252" when not listed).
     static QString CharsetAsHtml(int aCharset);

@@ -60,11 +60,6 @@ int lowByte(int v) {
 }
 }  // namespace
 
-TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks() {
-    static TFxnTopicsGeneratorHooks hooks;
-    return hooks;
-}
-
 namespace {
 // The numbers `aKey` may end in as a candidate: each tail of its trailing digits without a
 // leading zero, with the length of the text before it.
@@ -583,7 +578,7 @@ bool TFxnTopics::WriteRow(const QString& aLogFmt, const QVariantList& aLogArgs,
 }
 
 QString TFxnTopics::ApplyHelpIdHook(const QString& aTopicId, const QString& aHelpId) const {
-    const auto& hook = FxnTopicsGeneratorHooks().Hook_HelpID;
+    const auto& hook = FxnRunningBuild().Hook_HelpID;
     return hook ? hook(aTopicId, aHelpId) : aHelpId;
 }
 
@@ -658,7 +653,7 @@ QString TFxnTopics::GetTopicStatusId(const QString& aTopicId) {
 QString TFxnTopics::GetTopicUrlLink(const QString& aTopicId) {
     const QString url = textOf(ReadField(aTopicId, fUrlLink, "GetTopicUrlLink"));
     // A build writes no address that runs a script: such a link topic points nowhere.
-    if (FxnTopicsGeneratorHooks().Family && RVIsScriptAddress(url)) return {};
+    if (FxnBuildRunning() && RVIsScriptAddress(url)) return {};
     return url;
 }
 QString TFxnTopics::GetTopicUrlFile(const QString& aTopicId) {
@@ -1335,19 +1330,6 @@ void TFxnTopics::SetTopicContent(const QString& aTopicId, QIODevice* aContentStr
     RunGuarded(QStringLiteral("TFxnTopics.SetTopicContent(\"%s\", STREAM)"), {aTopicId}, [&] {
         if (Locate(aTopicId)) FConnection.TopicsContent().SetTopicContent(aTopicId, aContentStream);
     });
-}
-
-QString TFxnTopics::GetTopicContentAsHtml(const QString& aTopicId) {
-    const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart;
-    if (piece) return piece(aTopicId + QStringLiteral("-C"));
-    return QStringLiteral("<!-- %1 -->")
-        .arg(FxnTr("This HTML content is not available yet: it is only available when generating "
-                   "an HTML related documentation."));
-}
-
-QString TFxnTopics::GetTopicContentAsMarkdown(const QString& aTopicId) {
-    const auto& markdown = FxnTopicsGeneratorHooks().GetMarkdownContentForTopic;
-    return markdown ? markdown(aTopicId) : QString();
 }
 
 }  // namespace fxn

@@ -23,8 +23,8 @@
 // - The calculated header and footer texts of an id that matches no row are empty.
 // - Dates are answered as QDateTime (invalid for none); the lock time of GetTopicIsLocked in the
 //   server's day-number form.
-// - The running build reaches these queries through FxnTopicsGeneratorHooks(): the help-id hook
-//   and the HTML and Markdown views of a topic. Outside a build they are empty.
+// - The running build (data/client/Fxn.Data.RunningBuild.h) gives these queries its help ids;
+//   outside a build the stored ones are answered.
 #pragma once
 
 #include <functional>
@@ -41,6 +41,7 @@
 
 #include "core/Fxn.Cli.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/client/Fxn.Data.RunningBuild.h"
 #include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
@@ -71,63 +72,6 @@ enum TFxnTopicsAttachMode : int {
     ftamAddChildFirst,
     ftamInsert
 };
-
-// The families of generators that the content conversion and data access tell apart.
-enum TFxnGeneratorFamily {
-    gfScript,     // script-based output without HTML (code)
-    gfHtml,       // the HTML family (HTML site, Qt Help)
-    gfChm,        // compiled help
-    gfEPub,       // ePub and Kindle
-    gfMarkdown,   // Markdown
-    gfPaginated,  // PDF
-    gfWord        // DOCX and RTF
-};
-
-// The kinds of generation log lines; information, warnings and errors are counted.
-enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
-
-// What the build being generated offers topic queries. A generator sets the members it supports
-// for the time of its run and clears them after; an empty member means no build offers it.
-struct TFxnTopicsGeneratorHooks {
-    // The help id the build uses for a topic, given the stored one.
-    std::function<QString(const QString& aTopicId, const QString& aOriginalHelpId)> Hook_HelpID;
-    // HTML-family builds: the HTML produced for a topic part ("<topic id>-C" is the content).
-    std::function<QString(const QString& aTopicPart)> GetHtmlPieceFromTopicPart;
-    // Markdown builds: the Markdown produced for a topic.
-    std::function<QString(const QString& aTopicId)> GetMarkdownContentForTopic;
-    // The id of the build being generated (empty when none).
-    std::function<QString()> CurrentBuildId;
-    // The family of the running generator.
-    std::function<TFxnGeneratorFamily()> Family;
-    // Adds lines to the generation log.
-    std::function<void(const QString& aLogLines, TFxnGeneratorLogType aLogType)> Log;
-    // Logs an exception as an error line ("An exception occurred: [ class: message ]").
-    std::function<void(const std::exception& e)> LogException;
-    // What the content conversion reads and tells of the run: the build kind ("html", ...), a
-    // template setting's value for the build (invalid when none), the link formats of script
-    // builds (empty otherwise; aIsTopic false asks the anchor form), the library folder as the
-    // output names it and as a folder on disk, a file written, and the topic being generated.
-    std::function<QString()> Kind;
-    std::function<QVariant(const QString& aSetting)> GetCustomSettingValue;
-    std::function<QString(bool aIsTopic)> LinkFormat;
-    std::function<QString()> OutputDirLib;
-    std::function<QString()> LibraryItemsExportPath;
-    std::function<void(const QString& aPath)> AddGeneratedFile;
-    std::function<QString()> GetCurrentTopic;
-    std::function<void(const QString& aTopicId)> SetCurrentTopic;
-    // A counter numbered in this run: its topic and bookmark name; false when unknown.
-    std::function<bool(const QString& aCounterId, QString& aTopicId, QString& aBookmarkName)>
-        FindGeneratedCounter;
-    // HTML-family builds: the template's movie tag for a key ("youtube", "vimeo", an extension).
-    std::function<QString(const QString& aKey)> GetMovieTagContent;
-    // Paginated builds: the page being laid out (from 0) and the page count.
-    std::function<int()> CurrentPageNumber;
-    std::function<int()> TotalPageNumber;
-    // A library item's picture as a deferred picture (its size and format read once per run,
-    // its bytes only to paint or save it); none when the item holds no picture.
-    std::function<std::shared_ptr<TRVGraphicObject>(const QString& aLibItemId)> GetLibraryPicture;
-};
-TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
 
 // The declared length of help ids.
 inline constexpr int kFxnHelpIdLength = 32;
@@ -260,8 +204,6 @@ public:
     std::unique_ptr<QBuffer> GetTopicContent(const QString& aTopicId);
     // Stages a copy of the stream's content for the next save, when the topic exists.
     void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
-    QString GetTopicContentAsHtml(const QString& aTopicId);
-    QString GetTopicContentAsMarkdown(const QString& aTopicId);
 
     // The topic and its descendants onto the clipboard (to be moved when isCut), and the
     // clipboard's topics pasted under a parent: the clipboard service does both.

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.RunningBuild.h"
 
 namespace fxn {
 
@@ -28,7 +29,7 @@ bool visibilityPasses(const QVariant& v, bool doExcludeHiddenInToc) {
     return visibility == 0 || (visibility == 1 && !doExcludeHiddenInToc);
 }
 QString currentBuildId() {
-    const auto& build = FxnTopicsGeneratorHooks().CurrentBuildId;
+    const auto& build = FxnRunningBuild().CurrentBuildId;
     return build ? build() : QString();
 }
 

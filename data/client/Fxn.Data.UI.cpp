@@ -75,7 +75,7 @@ QString patternOf(const TFxnProjectDateTimeFormat& f, const QString& aKey) {
 }
 
 bool buildRunning() {
-    const auto& hook = FxnTopicsGeneratorHooks().CurrentBuildId;
+    const auto& hook = FxnRunningBuild().CurrentBuildId;
     return hook && !hook().isEmpty();
 }
 

@@ -11,7 +11,7 @@
 //   implements it, and with no such answer each operation does its neutral thing (nothing, an
 //   empty text, false, no object).
 // - The current control is the application's focus widget (none outside a widget application).
-// - A running build is one whose generator seam answers a build id (FxnTopicsGeneratorHooks).
+// - A running build is one whose generator seam answers a build id (FxnRunningBuild()).
 // - The locale of the date and time values is the project language, turned into a locale name
 //   by the localization service. Qt counts no eras: "e" and "ee" give the year, "g" and "gg" give
 //   nothing. The date and time separators are the first separator of the locale's short date

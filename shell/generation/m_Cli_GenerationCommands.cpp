@@ -59,7 +59,7 @@ void JoinGenerationCommands(TmodGeneral& aGeneral) {
             TwinGenerator* window = FxnGenerationWindow();
             if (!window) return;
             FxnRunQuickGeneration(kind, [window](const auto& aClass) {
-                return window->QuickGenerate(aClass, QString());
+                return window->RunQuickBuild(aClass, QString());
             });
         });
     }

@@ -961,10 +961,6 @@ void TwinGenerator::bindDriver() {
         pbGeneration->setVisible(aRunning);
         if (!aRunning) refreshLog();
     };
-    FDriver->OnShowModal = [this] {
-        SetLogMode(true);
-        exec();
-    };
 }
 
 // ---- The build list
@@ -1302,7 +1298,7 @@ void TwinGenerator::showEvent(QShowEvent* event) {
     TFxnForm::showEvent(event);
     // The quick generation runs on the first turn of the event loop after showing.
     if (FDriver->LogMode())
-        QTimer::singleShot(0, this, [this] { runGuarded([&] { FDriver->FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] { runGuarded([&] { FDriver->RunPrepared(); }); });
 }
 
 void TwinGenerator::closeQuery(bool& canClose) {
@@ -1332,9 +1328,19 @@ void TwinGenerator::showPage(bool anOutput) {
     pcGeneration->setCurrentWidget(anOutput ? tabOutput : tabGeneration);
 }
 
-bool TwinGenerator::QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
+bool TwinGenerator::RunQuickBuild(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
                                   const QString& aTemplatePath) {
-    return FDriver->QuickGenerate(aGeneratorClass, aTemplatePath);
+    struct End {
+        TFxnGenerationDriver& d;
+        ~End() { d.EndQuickBuild(); }
+    };
+    if (!FDriver->PrepareQuickBuild(aGeneratorClass, aTemplatePath)) return false;
+    End end{*FDriver};
+    // Shown in log mode, the window runs what was prepared on its first turn after showing; a
+    // window closed before that leaves nothing behind either.
+    SetLogMode(true);
+    exec();
+    return FDriver->LastGenerationResult();
 }
 
 // ---- The run -----------------------------------------------------------------------------------

@@ -83,8 +83,9 @@ public:
     TFxnBuildSettingsLogic& Logic() { return *FLogic; }
     TmodDataConnection& Connection() { return FConnection; }
 
-    // One generation of the class's kind in log mode, the window shown modally; the result.
-    bool QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
+    // One generation of the class's kind: prepared through the driver, the window shown modally
+    // in log mode, run once shown; the result.
+    bool RunQuickBuild(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
                        const QString& aTemplatePath);
     bool LogMode() const;
     void SetLogMode(bool aValue);

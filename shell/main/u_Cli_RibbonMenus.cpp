@@ -307,7 +307,7 @@ TFxnRibbonMenuSources FxnRibbonMenuProgramSources(IFxnCliMainWindow& aMain) {
             TwinGenerator* window = FxnGenerationWindow();
             if (!window) return;
             FxnRunQuickGeneration(QStringLiteral("code"), [window, &aFolder](const auto& aClass) {
-                return window->QuickGenerate(aClass, aFolder);
+                return window->RunQuickBuild(aClass, aFolder);
             });
         });
     };

@@ -395,9 +395,6 @@ TEST_F(Projects, PropertiesWithoutAProjectAreNeutral) {
     EXPECT_EQ(projects->GetProjectCharsetAsHtml(), QStringLiteral("windows-1252"));
     EXPECT_EQ(projects->GetProjectLanguageCode(), QStringLiteral("en-us"));
     EXPECT_EQ(projects->GetProjectLanguageCodeAsHtml(true), QStringLiteral("en"));
-    EXPECT_EQ(projects->GetProjectCssContent(),
-              QStringLiteral("/* This HTML content is not available yet: it is only available "
-                             "when generating an HTML related documentation. */"));
     struct Case {
         int charset;
         const char* html;

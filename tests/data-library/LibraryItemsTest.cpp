@@ -708,20 +708,17 @@ QImage imageOf(const TRVGraphic& g) {
 class TestBuild {
 public:
     explicit TestBuild(TFxnGeneratorFamily aFamily) {
-        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+        TFxnRunningBuild& h = FBuild.Build();
         h.Family = [aFamily] { return aFamily; };
         h.Log = [this](const QString& aLines, TFxnGeneratorLogType aType) {
             log.push_back({aType, aLines});
         };
         h.LogException = [this](const std::exception& e) { log.push_back({ltError, e.what()}); };
     }
-    ~TestBuild() {
-        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
-        h.Family = nullptr;
-        h.Log = nullptr;
-        h.LogException = nullptr;
-    }
     std::vector<std::pair<TFxnGeneratorLogType, QString>> log;
+
+private:
+    TFxnRunningBuildScope FBuild;
 };
 
 class LibraryGraphics : public Library {

@@ -74,7 +74,6 @@ protected:
         connection->Topics().SetTopicCaption(second, QStringLiteral("Second"));
     }
     void TearDown() override {
-        FxnTopicsGeneratorHooks() = {};
         events().OnTopicEditorRvEditorNeeded().Remove(editorProc);
         events().OnUIControlNeeded().Remove(controlProc);
         connection->Projects().CloseProject();
@@ -235,9 +234,11 @@ TEST_F(Facade, BuiltInVariables) {
     ui->SetCurrentTopic(first);
     connection->Topics().SetCurrentTopic(second);
     EXPECT_EQ(GetBuiltInVariableValue(topicTitle), QStringLiteral("First"));
-    FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("BUILD"); };
-    EXPECT_EQ(GetBuiltInVariableValue(topicTitle), QStringLiteral("Second"));
-    FxnTopicsGeneratorHooks() = {};
+    {
+        TFxnRunningBuildScope build;
+        build->CurrentBuildId = [] { return QStringLiteral("BUILD"); };
+        EXPECT_EQ(GetBuiltInVariableValue(topicTitle), QStringLiteral("Second"));
+    }
 
     // A stored pattern wins whatever the project language.
     TFxnProjectDateTimeFormat formats = connection->ProjectsMetaEx().GetProjectDateTimeFormat();

@@ -228,7 +228,7 @@ TEST_F(Generated, TheBuildsTagsAndStatusesExcludeDuringABuild) {
     EXPECT_TRUE(ex->GetTopicIsGeneratedForBuild(id("B1"), QStringLiteral("BUILD"), false, false));
     EXPECT_EQ(tags.lastBuild, QStringLiteral("BUILD"));
 
-    FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
+    StartBuild().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
     EXPECT_FALSE(ex->GetTopicIsGenerated(id("A"), false, false));
     EXPECT_EQ(tags.lastBuild, QStringLiteral("RUNNING"));
     EXPECT_EQ(generatedList(false), (QStringList{"H"}));
@@ -276,7 +276,7 @@ TEST_F(Generated, OneWalkGivesBothListsAndTheNumbersTheSingleQuestionsGive) {
         if (running) {
             tags.excluded << id("B1");
             statuses.excluded << id("H");
-            FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
+            StartBuild().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
         }
         const TFxnTopicsGenerated tree = ex->GetTopicTreeGenerated(false);
         EXPECT_EQ(tree.All, ex->GetTopicListGenerated(false, false));

@@ -277,7 +277,7 @@ TEST_F(Fields, FailingPostIsCancelledLoggedAndRaised) {
 TEST_F(Fields, RunningBuildHooks) {
     add("A");
     int calls = 0;
-    FxnTopicsGeneratorHooks().Hook_HelpID = [&](const QString& topicId, const QString& helpId) {
+    StartBuild().Hook_HelpID = [&](const QString& topicId, const QString& helpId) {
         ++calls;
         return topicId == id("A") ? helpId + QStringLiteral("_b") : helpId;
     };
@@ -287,18 +287,6 @@ TEST_F(Fields, RunningBuildHooks) {
     const int before = calls;
     EXPECT_EQ(topics->GetTopicHelpId(QStringLiteral("NOSUCHTOPIC")), QString());
     EXPECT_EQ(calls, before);
-
-    EXPECT_TRUE(topics->GetTopicContentAsHtml(id("A")).startsWith(
-        QStringLiteral("<!-- This HTML content is not available yet")));
-    EXPECT_EQ(topics->GetTopicContentAsMarkdown(id("A")), QString());
-    FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart = [](const QString& part) {
-        return QStringLiteral("<p>%1</p>").arg(part);
-    };
-    FxnTopicsGeneratorHooks().GetMarkdownContentForTopic = [](const QString&) {
-        return QStringLiteral("# A");
-    };
-    EXPECT_EQ(topics->GetTopicContentAsHtml(id("A")), QStringLiteral("<p>%1-C</p>").arg(id("A")));
-    EXPECT_EQ(topics->GetTopicContentAsMarkdown(id("A")), QStringLiteral("# A"));
 }
 
 TEST_F(Fields, NothingHappensWithoutAProject) {

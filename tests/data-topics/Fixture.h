@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -36,7 +37,7 @@ protected:
         topics = std::make_unique<TFxnTopics>(table, *connection);
     }
     void TearDown() override {
-        FxnTopicsGeneratorHooks() = {};
+        runningBuild.reset();
         topics.reset();
         connection->Projects().CloseProject();
         connection.reset();
@@ -76,6 +77,12 @@ protected:
     std::unique_ptr<TmodDataConnection> connection;
     dataset::TDAMemTable* table = nullptr;
     std::unique_ptr<TFxnTopics> topics;
+    // A running build for the rest of the test.
+    std::optional<TFxnRunningBuildScope> runningBuild;
+    TFxnRunningBuild& StartBuild() {
+        if (!runningBuild) runningBuild.emplace();
+        return runningBuild->Build();
+    }
     std::map<QString, QString> named;
 };
 

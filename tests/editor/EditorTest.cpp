@@ -121,8 +121,7 @@ struct FakeBuild {
     QString topic, exportDir;
     explicit FakeBuild(TFxnGeneratorFamily family, QString kind = "html",
                        QString linkFormat = "%helpid%.html") {
-        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
-        h = {};
+        TFxnRunningBuild& h = scope.Build();
         h.Family = [family] { return family; };
         h.Kind = [kind] { return kind; };
         h.CurrentBuildId = [] { return QString("B1"); };
@@ -139,7 +138,7 @@ struct FakeBuild {
         h.SetCurrentTopic = [this](const QString& id) { topic = id; };
         h.GetCurrentTopic = [this] { return topic; };
     }
-    ~FakeBuild() { FxnTopicsGeneratorHooks() = {}; }
+    TFxnRunningBuildScope scope;
 };
 
 struct EditorTest : ::testing::Test {
@@ -165,7 +164,6 @@ struct EditorTest : ::testing::Test {
     void TearDown() override {
         editor.DestroyTemporaryEditor(ed);
         FxnSetEditorProject(nullptr);
-        FxnTopicsGeneratorHooks() = {};
     }
     void para(const QString& text) { ed->Document().AddText(text, 0, 0); }
     QStringList texts() {
@@ -862,7 +860,8 @@ TEST_F(EditorTest, WordFieldsOfPageNumbers) {
     QBuffer b(&out);
     b.open(QIODevice::WriteOnly);
     TFxnRVTotalPagesNumberItem total(&doc);
-    TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+    TFxnRunningBuildScope build;
+    TFxnRunningBuild& h = build.Build();
     h.Family = [] { return gfPaginated; };
     h.TotalPageNumber = [] { return 12; };
     total.SaveOOXMLBeforeRun(b, doc, 0, sd, false);

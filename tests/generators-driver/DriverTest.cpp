@@ -289,20 +289,21 @@ TEST_F(Driver, AQuickGenerationWithoutABuildOfTheKindLeavesNoBuildBehind) {
         TFxnBuilds& b = connection->Builds();
         bool raised = false, result = false;
         // the case is found under the temporary build's id, known only once it is made
-        w.OnShowModal = [&] {
+        // as the window does: prepared, then run once shown
+        ASSERT_TRUE(w.PrepareQuickBuild(probeClass("probe"), {}));
+        try {
             const QString temp = b.GetBuildFirstOfKind("probe");
             during = b.GetBuildName(temp) + (b.GetBuildEnabled(temp) ? " enabled" : " disabled");
             probes()[temp] = pending;
-            w.FormActivate();
-            w.FormActivate();  // a second activation runs nothing
+            w.RunPrepared();
+            w.RunPrepared();  // a second call runs nothing
             EXPECT_EQ(probes()[temp].runs, 1);
             EXPECT_TRUE(probes()[temp].fileName.isEmpty());
-        };
-        try {
-            result = w.QuickGenerate(probeClass("probe"), {});
+            result = w.LastGenerationResult();
         } catch (const EFxnGenerator&) {
             raised = true;
         }
+        w.EndQuickBuild();
         EXPECT_EQ(raised, c.raise);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(during, "Build probe documentation enabled");
@@ -330,13 +331,8 @@ TEST_F(Driver, AQuickGenerationUsesTheFirstBuildOfTheKindAsStored) {
     ProbeCase& first = build("Draft", "probe", "drafts/guide.txt", "Nowhere");
     build("Final", "probe", root + "out/final.txt");
     first.lines = {"i Writing"};
-    int shown = 0;
-    w.OnShowModal = [&] {
-        ++shown;
-        w.FormActivate();
-    };
     EXPECT_TRUE(w.QuickGenerate(probeClass("probe"), {}));
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(first.runs, 1);
     EXPECT_EQ(probes()[ids["Final"]].runs, 0);
     // the stored output, made absolute against the project's folder
     EXPECT_EQ(first.fileName, root + "project/drafts/guide.txt");
@@ -430,7 +426,8 @@ TEST_F(Driver, AStopStartsNoFurtherBuildAndARunAskedDuringARunDoesNothing) {
         if (!w.IsRunning() || refreshes++) return;
         w.GenerateAll();
         quick = w.QuickGenerate(probeClass("probe"), {});
-        w.FormActivate();
+        quick = quick || w.PrepareQuickBuild(probeClass("probe"), {});
+        w.RunPrepared();
         w.RequestStop();
     };
     w.GenerateAll();

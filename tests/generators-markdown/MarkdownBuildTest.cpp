@@ -27,6 +27,7 @@
 #include "generators/u_Fxn_GeneratorProject.h"
 #include "platform/container/Container.h"
 #include "data/Fxn.Data.Domain.h"
+#include "templates/u_Cli_ScriptBuildContent.h"
 #include "templates/u_Cli_Templates.h"
 
 using namespace fxn;
@@ -174,7 +175,7 @@ TEST_F(MarkdownBuild, EveryGeneratedTopicIsWrittenAsMarkdownThatRendersItsConten
     EXPECT_TRUE(log().contains("Preparing topics...")) << log().toStdString();
     // the prepared texts are gone after the run
     EXPECT_EQ(md->GetMarkdownContentForTopic(intro), QString());
-    EXPECT_EQ(connection->Topics().GetTopicContentAsMarkdown(intro), QString());
+    EXPECT_EQ(FxnScriptTopicContentAsMarkdown(intro), QString());
 }
 
 TEST_F(MarkdownBuild, CountersStartAgainInEveryTopic) {

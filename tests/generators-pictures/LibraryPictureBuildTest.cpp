@@ -95,7 +95,8 @@ protected:
         if (whole) {
             g->OnLog = [this, log = g->OnLog](TFxnGeneratorBase* b, const QString& s,
                                               TFxnGeneratorLogType t) {
-                FxnTopicsGeneratorHooks().GetLibraryPicture = nullptr;
+                // the run installed its build before its first line: empty its hook there
+                const_cast<TFxnRunningBuild&>(FxnRunningBuild()).GetLibraryPicture = nullptr;
                 log(b, s, t);
             };
         }

@@ -279,11 +279,11 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
         g->body = [&](TestGenerator& gen) {
             during = env.project.items.value("V1");
             settingsDuring = env.project.settings;
-            buildSeen = FxnTopicsGeneratorHooks().CurrentBuildId();
+            buildSeen = FxnRunningBuild().CurrentBuildId();
             // The seam speaks for the running generator: its family and its log.
-            EXPECT_EQ(FxnTopicsGeneratorHooks().Family(), gfScript);
-            FxnTopicsGeneratorHooks().Log(QStringLiteral("through the seam"), ltWarning);
-            FxnTopicsGeneratorHooks().LogException(EFxnGenerator(QStringLiteral("seam")));
+            EXPECT_EQ(FxnRunningBuild().Family(), gfScript);
+            FxnRunningBuild().Log(QStringLiteral("through the seam"), ltWarning);
+            FxnRunningBuild().LogException(EFxnGenerator(QStringLiteral("seam")));
             env.project.items["NEW"] = "made by a script";
             env.project.currentTopic = "T9";
             EXPECT_TRUE(paused);
@@ -308,9 +308,9 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
         EXPECT_FALSE(paused);
         EXPECT_EQ(g->OpenFileCount(), 0);
         EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
-        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Hook_HelpID));
-        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Family));
-        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Log));
+        EXPECT_FALSE(bool(FxnRunningBuild().Hook_HelpID));
+        EXPECT_FALSE(bool(FxnRunningBuild().Family));
+        EXPECT_FALSE(bool(FxnRunningBuild().Log));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "CodeTemplate.h"
@@ -21,7 +22,7 @@ namespace {
 struct Recording : TFxnGeneratorCode {
     QString helpIdDuringRun;
     bool DoCompile() override {
-        helpIdDuringRun = FxnTopicsGeneratorHooks().Hook_HelpID("T1", "intro");
+        helpIdDuringRun = FxnRunningBuild().Hook_HelpID("T1", "intro");
         return TFxnGeneratorCode::DoCompile();
     }
 };
@@ -216,4 +217,36 @@ TEST(CodeBuild, TemporaryFilesGoButNothingOutside) {
     EXPECT_FALSE(QDir(f.out + "deep/tmp").exists());  // folders of written files only
     EXPECT_TRUE(QFile::exists(f.root + "keep/outside.txt"));
     EXPECT_TRUE(f.logged("Deleting temporary directories"));
+}
+
+TEST(CodeBuild, TemporaryFilesBehindLinksThatLeadOutsideStay) {
+    Fixture f;
+    put(f.root + "keep/outside.txt", "mine");
+    put(f.root + "keep/other.txt", "mine too");
+    struct Linker : Recording {
+        QString keep;
+        bool DoCompile() override {
+            const bool ok = Recording::DoCompile();
+            // a folder link and a file link inside the output, both leading outside
+            QFile::link(keep, OutputPath() + "away");
+            QDir().mkpath(OutputPath() + "links");
+            QFile::link(keep + "/other.txt", OutputPath() + "links/other.txt");
+            WriteToFile(OutputPath() + "links/own.txt", "x");
+            GeneratorInfo()._GeneratedFiles()
+                << OutputPath() + "away/outside.txt" << OutputPath() + "links/other.txt";
+            return ok;
+        }
+        bool DoAfterCompile() override {
+            const bool ok = Recording::DoAfterCompile();
+            DoDeleteTemporaryFiles();
+            return ok;
+        }
+    };
+    auto g = f.make<Linker>();
+    g->keep = f.root + "keep";
+    ASSERT_TRUE(g->Compile(f.out + "index.html", f.templ));
+    EXPECT_TRUE(QFile::exists(f.root + "keep/outside.txt"));
+    EXPECT_TRUE(QFile::exists(f.root + "keep/other.txt"));
+    EXPECT_FALSE(QFile::exists(f.out + "links/own.txt"));
+    EXPECT_TRUE(QFileInfo(f.out + "links/other.txt").isSymLink());
 }

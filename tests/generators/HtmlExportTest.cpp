@@ -9,6 +9,7 @@
 #include "generators/u_Fxn_GeneratorChm.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
+#include "templates/u_Cli_ScriptBuildContent.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -164,15 +165,32 @@ namespace {
 
 // A site build that records the pieces the scripts would see.
 struct SiteProbe : TFxnGeneratorHtml {
-    QString seenTopic, seenStyle, seenByDataAccess;
+    QString seenTopic, seenStyle, seenByScripts, styleSeenByScripts;
+    bool raise = false;
     bool DoCompile() override {
         seenTopic = GetHtmlPieceFromTopicPart("T1-C");
         seenStyle = GetHtmlPieceFromTopicPart("_Style");
-        if (const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart)
-            seenByDataAccess = piece("T1-C");
+        seenByScripts = FxnScriptTopicContentAsHtml("T1");
+        styleSeenByScripts = FxnScriptProjectCssContent();
+        if (raise) throw EFxnGenerator(QStringLiteral("page loop failed"));
         return TFxnGeneratorHtml::DoCompile();
     }
 };
+
+const QString kNotAvailable = QStringLiteral(
+    "This HTML content is not available yet: it is only available when generating an HTML "
+    "related documentation.");
+
+// What a script asks of the topic contents outside a build, and whether a build is installed.
+void expectNoBuild(const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    EXPECT_EQ(FxnScriptTopicContentAsHtml("T1"), "<!-- " + kNotAvailable + " -->");
+    EXPECT_EQ(FxnScriptProjectCssContent(), "/* " + kNotAvailable + " */");
+    EXPECT_EQ(FxnScriptTopicContentAsMarkdown("T1"), QString());
+    EXPECT_FALSE(FxnBuildRunning());
+    EXPECT_FALSE(bool(FxnRunningBuild().GetMovieTagContent));
+    EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+}
 
 struct ExportBuild {
     QTemporaryDir dir;
@@ -208,18 +226,42 @@ TEST(HtmlExport, TheBuildServesThePiecesWhileItsScriptsRun) {
             c.FirstTextStyleSize = 12;
             return true;
         });
+    expectNoBuild("before the run");
     auto g = b.make();
     ASSERT_TRUE(g->Compile(b.root + "out/index.html", b.templ)) << b.lines.join('\n').toStdString();
     EXPECT_EQ(exports, 1);
     EXPECT_EQ(g->seenTopic, "<p>one</p>");
-    EXPECT_EQ(g->seenByDataAccess, "<p>one</p>");
-    EXPECT_FALSE(FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart) << "only while it runs";
+    EXPECT_EQ(g->seenByScripts, "<p>one</p>");
+    EXPECT_EQ(g->styleSeenByScripts, g->seenStyle);
+    expectNoBuild("after the run");
     EXPECT_EQ(g->seenStyle, "body{font-size:12pt;} p{font-size:150%;}");
     EXPECT_EQ(g->GetHtmlPieceFromTopicPart("T1-C"), "") << "pieces are emptied after the run";
     EXPECT_EQ(b.count("Default topic"), 0);
     EXPECT_EQ(b.count("same as one of the topics' help id"), 0);
     EXPECT_EQ(g->GetDefaultLinkFormat(true), "%helpid%.html");
     EXPECT_EQ(g->GetDefaultLinkFormat(false), "%helpid%.html#%anchorname%");
+}
+
+TEST(HtmlExport, ARunEndedByAnExceptionLeavesNothingInstalled) {
+    ExportBuild b;
+    TFxnGeneratorBaseScriptHtml::SetContentExporter(
+        [&](TFxnGeneratorBaseScriptHtml&, TFxnHtmlExportContent& c) {
+            c.Html = "<html><body>" + topic("T1", "<p>one</p>") + "</body></html>";
+            return true;
+        });
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto g = b.make();
+        g->raise = true;
+        EXPECT_THROW(g->Compile(b.root + "out/index.html", b.templ), EFxnGenerator);
+        EXPECT_EQ(g->seenByScripts, "<p>one</p>") << "served while it ran";
+        expectNoBuild("after the exception");
+    }
+    // the next build runs on a clean slate and serves its own pieces
+    auto g = b.make();
+    ASSERT_TRUE(g->Compile(b.root + "out/index.html", b.templ));
+    EXPECT_EQ(g->seenByScripts, "<p>one</p>");
+    expectNoBuild("after a build that ended well");
 }
 
 TEST(HtmlExport, WarningsOfTheExport) {
@@ -270,13 +312,13 @@ TEST(HtmlExport, MoviesTakeTheTemplatesTagsDuringTheExport) {
         QString seen;
         TFxnGeneratorBaseScriptHtml::SetContentExporter(
             [&](TFxnGeneratorBaseScriptHtml&, TFxnHtmlExportContent&) {
-                if (const auto& movie = FxnTopicsGeneratorHooks().GetMovieTagContent)
+                if (const auto& movie = FxnRunningBuild().GetMovieTagContent)
                     seen = movie(QString::fromLatin1(c.key));
                 return true;
             });
         ASSERT_TRUE(b.make()->Compile(b.root + "out/index.html", b.templ)) << c.name;
         EXPECT_TRUE(seen.contains(QString::fromLatin1(c.expected)))
             << c.name << ": " << seen.toStdString();
-        EXPECT_FALSE(FxnTopicsGeneratorHooks().GetMovieTagContent) << c.name << ": only in a run";
+        EXPECT_FALSE(FxnRunningBuild().GetMovieTagContent) << c.name << ": only in a run";
     }
 }

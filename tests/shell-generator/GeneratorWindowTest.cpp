@@ -389,7 +389,7 @@ TEST_F(GeneratorWindow, TheQuickCommandWithoutABuildOfItsKindLeavesNoneBehind) {
     timer->start();
     const bool result = FxnRunQuickGeneration("html", [&](const auto& aClass) {
         EXPECT_EQ(connection->DataControlsUpdateCount(), 1);
-        ran = window->QuickGenerate(aClass, QString());
+        ran = window->RunQuickBuild(aClass, QString());
         return ran;
     });
     EXPECT_TRUE(result);

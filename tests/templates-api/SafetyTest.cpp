@@ -1,6 +1,7 @@
 // The safety rules of the script API: documents reach the editor facade through checked handles,
 // only temporaries are destroyed, builds refuse project changes, the debug family drives the main
 // window, and the search index stays valid JavaScript.
+#include <optional>
 #include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QFile>
@@ -278,7 +279,8 @@ QByteArray FileHash(const QString& path) {
 TEST_F(ApiFixture, ABuildRefusesToCloseOrSaveTheProject) {
     connection->Projects().SaveProject();
     const QByteArray before = FileHash(projectFile);
-    FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("build"); };
+    auto build = std::make_optional<TFxnRunningBuildScope>();
+    build->Build().CurrentBuildId = [] { return QStringLiteral("build"); };
     const char* calls[] = {"FxnProjects.CloseProject",
                            "FxnProjects.SaveProject",
                            "FxnProjects.DeleteProject",
@@ -295,7 +297,7 @@ TEST_F(ApiFixture, ABuildRefusesToCloseOrSaveTheProject) {
             << out.toStdString();
         EXPECT_TRUE(connection->Projects().GetProjectIsOpen());
     }
-    FxnTopicsGeneratorHooks() = {};
+    build.reset();
     EXPECT_EQ(FileHash(projectFile), before);
     // Outside a build the same members work.
     EXPECT_EQ(Run("FxnProjects.SaveProject; Print(BoolToStr(FxnProjects.GetProjectModified));")
@@ -386,13 +388,14 @@ TEST_F(ApiFixture, SearchIndexWithQuotesAndBackslashesEvaluatesInNode) {
     const QStringList lines = out.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << out.toStdString();
     // Help ids the data layer would refuse through the API come from the build's help-id hook.
-    FxnTopicsGeneratorHooks().Hook_HelpID = [&](const QString& id, const QString& stored) {
+    auto build = std::make_optional<TFxnRunningBuildScope>();
+    build->Build().Hook_HelpID = [&](const QString& id, const QString& stored) {
         return id == lines[0]   ? QStringLiteral("it's")
                : id == lines[1] ? QStringLiteral("c:\\d")
                                 : stored;
     };
     const QString js = TFxnJsSearchEngine::Global().GetJsData();
-    FxnTopicsGeneratorHooks() = {};
+    build.reset();
     // oWl holds each word and its entries in turn.
     QProcess node;
     node.start(QStringLiteral("node"),
