@@ -405,7 +405,11 @@ def answer_no(program):
     """Presses No in the question the program asks now (to save changes before it goes)."""
     box = wait_for("the program's question", lambda: next(
         (w for w in program.windows() if find_all(w, "push button", contains="No")), None))
-    press(find(box, "push button", contains="No"))
+    button = find(box, "push button", contains="No")
+    try:
+        press(button)
+    except Exception:  # the program ended before it answered the action
+        pass
 
 
 def exit_program(program, timeout=60):
