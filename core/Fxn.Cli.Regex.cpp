@@ -99,4 +99,32 @@ bool TFxnRegexSearch::Search(const QString& subject, int from, int& start, int& 
     return true;
 }
 
+QString TFxnRegexSearch::Expand(const QString& subject, const QString& replacement) const {
+    auto* md = static_cast<pcre2_match_data*>(matchData_);
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(md);
+    const int groups = int(pcre2_get_ovector_count(md));
+    QString out;
+    out.reserve(replacement.size());
+    for (int i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement[i];
+        const QChar next = i + 1 < replacement.size() ? replacement[i + 1] : QChar();
+        const bool digit = next.unicode() >= u'0' && next.unicode() <= u'9';
+        if (c != u'\\' || !(digit || next == u'\\')) {
+            out += c;
+            continue;
+        }
+        ++i;
+        if (next == u'\\') {
+            out += next;
+            continue;
+        }
+        const int group = next.unicode() - '0';
+        if (group >= groups) continue;
+        const PCRE2_SIZE from = v[2 * group], to = v[2 * group + 1];
+        if (from == PCRE2_UNSET || to <= from || to > PCRE2_SIZE(subject.size())) continue;
+        out += QStringView(subject).mid(qsizetype(from), qsizetype(to - from));
+    }
+    return out;
+}
+
 }  // namespace fxn

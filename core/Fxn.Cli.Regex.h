@@ -46,6 +46,10 @@ public:
     // The first non-empty match starting at or after `from` (UTF-16 units); false when none.
     // Throws EFxnRegexTooComplex when a limit ends the search.
     bool Search(const QString& subject, int from, int& start, int& length) const;
+    // The replacement of the last match Search found in subject: \1 to \9 stand for its groups
+    // (empty when a group took no part), \0 for the whole match, two backslashes for one; any
+    // other character, a backslash before another one too, stands for itself.
+    QString Expand(const QString& subject, const QString& replacement) const;
 
 private:
     void* code_ = nullptr;

@@ -8,9 +8,10 @@ namespace fxn {
 
 void TFxnHyperlinkLogic::Present(bool anInsertNew, const QString& aText, const QString& aTarget) {
     InsertNew = anInsertNew;
-    UserEditedText = !anInsertNew;
+    // The words selected for a new link are its text: a chosen target leaves them.
+    UserEditedText = !anInsertNew || !aText.isEmpty();
     TextEnabled = anInsertNew;
-    Text = anInsertNew ? QString() : aText;
+    Text = aText;
     CanClear = !anInsertNew;
     Page = TPage::Topic;
     FTarget = aTarget;

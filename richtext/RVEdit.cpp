@@ -700,14 +700,35 @@ static bool isJumpStyle(const TCustomRVData& d, int styleNo) {
            st->TextStyles[size_t(styleNo)].Jump;
 }
 
-// The style equal to a jump style but for the jump: found, or added once.
-static int plainStyleOf(TCustomRVData& d, int styleNo) {
+// The style of text typed at either end of a link: that of the text beside it on its line that
+// is no link (after it at its end, before it at its start, else the other side); without such
+// text, the link's style without the jump and without the link's look (the colour and underline
+// of the first style): found, or added once.
+static int styleBesideLink(TCustomRVData& d, int item, bool atEnd) {
+    auto plainText = [&](int k) {
+        return k >= 0 && k < d.ItemCount() && isText(*d.GetItem(k)) &&
+               d.GetItem(k)->Tag.isEmpty() && !isJumpStyle(d, d.GetItem(k)->StyleNo);
+    };
+    const bool before = d.GetItem(item)->SameAsPrev() && plainText(item - 1);
+    const bool after =
+        item + 1 < d.ItemCount() && d.GetItem(item + 1)->SameAsPrev() && plainText(item + 1);
+    if (after && (atEnd || !before)) return d.GetItem(item + 1)->StyleNo;
+    if (before) return d.GetItem(item - 1)->StyleNo;
+    const int styleNo = d.GetItem(item)->StyleNo;
     TRVStyle* st = d.GetRVStyle();
     if (!st || styleNo < 0 || styleNo >= int(st->TextStyles.size()) ||
         !st->TextStyles[size_t(styleNo)].Jump)
         return styleNo;
     TFontInfo plain = st->TextStyles[size_t(styleNo)];
     plain.Jump = false;
+    const TFontInfo& first = st->TextStyles.front();
+    if (!first.Jump) {
+        plain.Color = first.Color;
+        if (first.Style.Has(fsUnderline))
+            plain.Style.Include(fsUnderline);
+        else
+            plain.Style.Exclude(fsUnderline);
+    }
     return st->FindOrAddTextStyle(plain);
 }
 
@@ -747,7 +768,7 @@ void TRVEditor::insertText(const QString& text) {
                            (!d.GetItem(n)->Tag.isEmpty() || isJumpStyle(d, d.GetItem(n)->StyleNo));
     if (style < 0) {
         style = n < d.ItemCount() && isText(*d.GetItem(n)) ? d.GetItem(n)->StyleNo : 0;
-        if (atLinkEnd) style = plainStyleOf(d, style);
+        if (atLinkEnd) style = styleBesideLink(d, n, end_.Offset > 0);
     }
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

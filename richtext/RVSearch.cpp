@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "richtext/RVLinear.h"
 #include "richtext/RVTable.h"
@@ -245,7 +246,8 @@ TRVReplacement RVTextReplacement(const QString& aText) {
                 else
                     ed.InsertText(text);
             },
-            text};
+            text,
+            {}};
 }
 
 void RVReplaceSelection(TRVEditor& anEditor, const TRVReplacement& aReplacement,
@@ -276,12 +278,12 @@ bool RVSearchAll(TRVEditor& anEditor, const TRVSearchQuery* aQuery,
     // the places of the earlier ones stay valid.
     struct Pending {
         TRVLinearPositions::Place From, To;
+        std::shared_ptr<const TRVReplacement> Made;  // the match's own replacement
     };
     std::vector<Pending> pending;
     LineCounter lines;
     int scanned = 0;  // the text is counted up to here
     int shift = 0;    // how far the replacements made so far moved the rest of the text
-    const QString& inserted = aReplacement ? aReplacement->LinearText : QString();
     auto found = [&](int start, int length, const TRVLinearPositions::Place* from,
                      const TRVLinearPositions::Place* to) {
         lines.Count(text, scanned, start, shift);
@@ -290,7 +292,12 @@ bool RVSearchAll(TRVEditor& anEditor, const TRVSearchQuery* aQuery,
         aHits.push_back(
             {start + shift, length, after.Lines, after.ColumnAt(start + length + shift)});
         if (aReplacement && from) {
-            pending.push_back({*from, *to});
+            std::shared_ptr<const TRVReplacement> made;
+            if (aReplacement->ForMatch)
+                made =
+                    std::make_shared<TRVReplacement>(aReplacement->ForMatch(text, start, length));
+            const QString& inserted = made ? made->LinearText : aReplacement->LinearText;
+            pending.push_back({*from, *to, std::move(made)});
             lines.Count(inserted, 0, int(inserted.size()), start + shift);
             shift += int(inserted.size()) - length;
         } else {
@@ -328,7 +335,7 @@ bool RVSearchAll(TRVEditor& anEditor, const TRVSearchQuery* aQuery,
     }
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         selectPlaces(anEditor, it->From, it->To);
-        aReplacement->Apply(anEditor);
+        (it->Made ? *it->Made : *aReplacement).Apply(anEditor);
     }
     anEditor.SetEditedCell(nullptr);
     if (error) std::rethrow_exception(error);

@@ -84,6 +84,9 @@ bool RVSelectLinear(TRVEditor& anEditor, int aStart, int aLength);
 struct TRVReplacement {
     std::function<void(TRVEditor&)> Apply;
     QString LinearText;
+    // When set, the replacement of each match is made from it: the searched linear text and
+    // the match's start and length (a pattern's groups put back into the replacing text).
+    std::function<TRVReplacement(const QString&, int, int)> ForMatch;
 };
 // The replacement by a text (a line feed starts a paragraph; empty deletes).
 TRVReplacement RVTextReplacement(const QString& aText);

@@ -945,8 +945,17 @@ bool TFxnSvrRemotingFxn5Project::LockResource(std::uint32_t aResourceType,
                 ? &FSvcLockTopicContent
                 : nullptr;
         if (!locks) return false;
+        const QString key = aResourceId.toUpper();
+        // Another session's lock is refused as another user's is, also when the same user holds
+        // it in another window: the two would save over each other's work.
+        const auto held = lockSessions_.find(key);
+        QString holder;
+        TDateTime since = 0;
+        if (!doForceLock && held != lockSessions_.end() && held->second != session().id() &&
+            locks->GetResourceLockedInfo(aResourceId, holder, since))
+            return false;
         bool locked = locks->LockResource(aResourceId, sessionValue(kSessionUserID), doForceLock);
-        if (locked) lockSessions_[aResourceId.toUpper()] = session().id();
+        if (locked) lockSessions_[key] = session().id();
         return locked;
     } catch (const std::exception& e) {
         LogException(
@@ -967,8 +976,11 @@ void TFxnSvrRemotingFxn5Project::UnlockResource(std::uint32_t aResourceType,
             ? &FSvcLockTopicContent
             : nullptr;
     if (!locks) return;
+    // Only the session holding a lock gives it up.
+    const auto held = lockSessions_.find(aResourceId.toUpper());
+    if (held != lockSessions_.end() && held->second != session().id()) return;
     locks->UnLockResource(aResourceId);
-    lockSessions_.erase(aResourceId.toUpper());
+    if (held != lockSessions_.end()) lockSessions_.erase(held);
 }
 
 QString TFxnSvrRemotingFxn5Project::GetSchema(const QString&) {

@@ -753,6 +753,15 @@ void TreeListView::startDrag(Qt::DropActions supportedActions) {
     QTreeView::startDrag(supportedActions);
 }
 
+void TreeListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint()).siblingAtColumn(0);
+    if (event->button() == Qt::LeftButton) {
+        secondClick_ = hasFocus() && index.isValid() && lastClicked_ == index;
+        lastClicked_ = index;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
 void TreeListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
@@ -783,6 +792,8 @@ bool TreeListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
         if (std::exchange(delayedEditDropped_, false)) return false;
     } else if (trigger == DoubleClicked || trigger == CurrentChanged) {
         delayedEdit_ = false;  // the view stops its delayed edit for these
+    } else if (trigger == SelectedClicked && !std::exchange(secondClick_, false)) {
+        return false;
     }
     // Asked only for a trigger that opens an editor: the view offers every key and click here.
     const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger);
@@ -803,6 +814,8 @@ void TreeListView::focusOutEvent(QFocusEvent* event) {
 }
 
 void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Another node made current by the keys: the next click on it is a first one.
+    if (lastClicked_ != current.siblingAtColumn(0)) lastClicked_ = QPersistentModelIndex();
     QTreeView::currentChanged(current, previous);
     owner_->onCurrentChanged(current);
 }

@@ -317,6 +317,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -330,6 +331,10 @@ private:
     // A click on the selected cell opens its editor a double-click time later; not when the
     // focus has left the tree meanwhile.
     bool delayedEdit_ = false, delayedEditDropped_ = false;
+    // A click opens the editor only as the second of two on the same node in the focused tree:
+    // a first click on the node already selected (by the keys, from another control) selects.
+    QPersistentModelIndex lastClicked_;
+    bool secondClick_ = false;
     TypeAhead typeAhead_;
 };
 

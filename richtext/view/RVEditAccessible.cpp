@@ -66,6 +66,31 @@ TRVEditPosition TRVLinearText::ToPosition(int aLinear) const {
     return {item, std::min(aLinear - starts_[item], end)};
 }
 
+TRVTextChange TextChange(const QString& aBefore, const QString& anAfter) {
+    const int shorter = int(std::min(aBefore.size(), anAfter.size()));
+    const QChar* a = aBefore.constData();
+    const QChar* b = anAfter.constData();
+    int head = 0;
+    while (head < shorter && a[head] == b[head]) ++head;
+    int tail = 0;
+    while (tail < shorter - head && a[aBefore.size() - 1 - tail] == b[anAfter.size() - 1 - tail])
+        ++tail;
+    return {head, aBefore.mid(head, aBefore.size() - head - tail),
+            anAfter.mid(head, anAfter.size() - head - tail)};
+}
+
+std::unique_ptr<QAccessibleEvent> TextChangeEvent(QObject* anObject, const TRVTextChange& aChange) {
+    if (aChange.Removed.isEmpty() && aChange.Inserted.isEmpty()) return nullptr;
+    if (aChange.Removed.isEmpty())
+        return std::make_unique<QAccessibleTextInsertEvent>(anObject, aChange.Position,
+                                                            aChange.Inserted);
+    if (aChange.Inserted.isEmpty())
+        return std::make_unique<QAccessibleTextRemoveEvent>(anObject, aChange.Position,
+                                                            aChange.Removed);
+    return std::make_unique<QAccessibleTextUpdateEvent>(anObject, aChange.Position, aChange.Removed,
+                                                        aChange.Inserted);
+}
+
 TRVEditControlAccessible::TRVEditControlAccessible(TRVEditControl* aControl)
     : QAccessibleWidget(aControl, QAccessible::EditableText) {}
 

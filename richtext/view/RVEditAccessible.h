@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <memory>
 #include <vector>
 
 #include "richtext/RVEdit.h"
@@ -28,6 +29,18 @@ private:
     std::vector<int> starts_;
     int length_ = 0;
 };
+
+// What an edit did to the text a reader knows: at Position, Removed gave way to Inserted (both
+// empty: nothing changed). The shortest such change: the common start and end are kept.
+struct TRVTextChange {
+    int Position = 0;
+    QString Removed, Inserted;
+    bool operator==(const TRVTextChange&) const = default;
+};
+TRVTextChange TextChange(const QString& aBefore, const QString& anAfter);
+// The event that tells a change of an object's text: an insertion, a removal or a replacement,
+// each of the class the accessibility bridge reads it as (null for no change).
+std::unique_ptr<QAccessibleEvent> TextChangeEvent(QObject* anObject, const TRVTextChange& aChange);
 
 class TRVEditControlAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:

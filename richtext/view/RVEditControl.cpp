@@ -25,6 +25,7 @@
 #include "richtext/RVReadBuilder.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVLinear.h"
+#include "richtext/RVNumbering.h"
 #include "richtext/RVRTFReader.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVText.h"
@@ -41,6 +42,17 @@ constexpr int kMinZoom = 10, kMaxZoom = 500;
 
 bool isText(TCustomRVData& d, int item) {
     return d.GetItem(item)->StyleNo >= 0;
+}
+
+// The markers of the lists of a document and of its tables' cells, numbered as they stand (a
+// document read from its stream holds no marker texts).
+void numberLists(TCustomRVData& d) {
+    RVUpdateListMarkers(d);
+    for (int i = 0; i < d.ItemCount(); ++i)
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c)) numberLists(*cell);
 }
 
 TRVDisplayContext layoutContext() {
@@ -127,6 +139,7 @@ void TRVEditControl::Format() {
             anchor_ = caret;
         }
     }
+    if (editor_) numberLists(editor_->Document());
     recheckCaretParagraph();
     relayout();
     notifyTextChanged();
@@ -1209,9 +1222,17 @@ QRectF TRVEditControl::relayoutEdited(int aNewFrom, int aNewEnd) {
 }
 
 void TRVEditControl::notifyTextChanged() {
-    if (!editor_ || !QAccessible::isActive()) return;
-    QAccessibleEvent changed(this, QAccessible::TextUpdated);
-    QAccessible::updateAccessibility(&changed);
+    // The text is kept also while no reader listens: a reader that comes (the bridge turns on
+    // after the first document is shown) hears the next change against the text before it.
+    QString now = editor_ ? TRVLinearText(editor_->EditedData()).Text(0, -1) : QString();
+    if (!QAccessible::isActive()) {
+        accessibleText_ = std::move(now);
+        return;
+    }
+    const TRVTextChange change = TextChange(accessibleText_, now);
+    accessibleText_ = std::move(now);
+    if (const auto event = TextChangeEvent(this, change))
+        QAccessible::updateAccessibility(event.get());
 }
 
 void TRVEditControl::insertTyped(const QString& aText) {

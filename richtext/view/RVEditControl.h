@@ -249,7 +249,8 @@ private:
     QRectF relayoutEdited(int aNewFrom = -1, int aNewEnd = -1);
     // Repaints the view (aDocumentRect empty) or only the view's part of a document rectangle.
     void afterMove(const QRectF& aDocumentRect = {});
-    // Tells assistive technology that the text changed.
+    // Tells assistive technology what the text's change was: the characters inserted, removed or
+    // replaced at their offset, against the text it was told last.
     void notifyTextChanged();
     // The position a step to the left or right of a position (same document).
     TRVEditPosition stepLeft(TRVEditPosition p);
@@ -329,6 +330,8 @@ private:
     QPointF resizeFrom_, resizeTo_;
     int resizeItem_ = -1;
     QTimer caretTimer_;
+    // The text assistive technology was told last.
+    QString accessibleText_;
 };
 
 }  // namespace fxn

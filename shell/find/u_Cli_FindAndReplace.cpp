@@ -1,10 +1,14 @@
 // The rules of the find and replace window.
 #include "shell/find/u_Cli_FindAndReplace.h"
 
+#include <exception>
+#include <optional>
+
 #include "core/Fxn.Cli.Regex.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_RVItems.h"
+#include "richtext/RVLinear.h"
 
 namespace fxn {
 
@@ -148,14 +152,27 @@ std::unique_ptr<TFxnFindAndReplaceLogic::Query> TFxnFindAndReplaceLogic::makeQue
     return q;
 }
 
-std::unique_ptr<TRVReplacement> TFxnFindAndReplaceLogic::makeReplacement() const {
-    if (FInput.ReplacePage == TFxnReplacePage::Text)
-        return std::make_unique<TRVReplacement>(RVTextReplacement(FInput.ReplaceText));
+std::unique_ptr<TRVReplacement> TFxnFindAndReplaceLogic::makeReplacement(
+    const Query& aQuery) const {
+    if (FInput.ReplacePage == TFxnReplacePage::Text) {
+        auto replacement = std::make_unique<TRVReplacement>(RVTextReplacement(FInput.ReplaceText));
+        if (aQuery.Regex) {
+            // The match is found again at its start, which gives the same groups.
+            replacement->ForMatch = [re = aQuery.Regex, pattern = FInput.ReplaceText](
+                                        const QString& text, int start, int length) {
+                int at = 0, found = 0;
+                if (re->Search(text, start, at, found) && at == start && found == length)
+                    return RVTextReplacement(re->Expand(text, pattern));
+                return RVTextReplacement(pattern);
+            };
+        }
+        return replacement;
+    }
     if (FInput.ReplaceLibraryItem.isEmpty()) return nullptr;
     const QString id = FInput.ReplaceLibraryItem;
     TFxnInsertLibraryItem insert = FContent.InsertLibraryItem;
     return std::make_unique<TRVReplacement>(
-        TRVReplacement{[insert, id](TRVEditor& e) { insert(e, id); }, QString(QChar(0xFFFC))});
+        TRVReplacement{[insert, id](TRVEditor& e) { insert(e, id); }, QString(QChar(0xFFFC)), {}});
 }
 
 bool TFxnFindAndReplaceLogic::findInEditor(TRVEditor& anEditor, const Query& aQuery, bool aDown) {
@@ -179,8 +196,17 @@ bool TFxnFindAndReplaceLogic::findNextInCurrentTopic(const Query& aQuery,
     TRVEditor* editor = FHost.LiveEditor();
     if (topic.isEmpty() || FProject.TopicKind(topic) != kNormalTopicKind || !editor) return false;
     if (aReplace && editor->SelectionExists())
-        if (const std::unique_ptr<TRVReplacement> r = makeReplacement()) {
-            RVReplaceSelection(*editor, *r, !anOptions.Down);
+        if (const std::unique_ptr<TRVReplacement> r = makeReplacement(aQuery)) {
+            if (r->ForMatch) {
+                int start = 0, length = 0;
+                RVSelectionLinear(*editor, start, length);
+                RVReplaceSelection(
+                    *editor,
+                    r->ForMatch(TRVLinearPositions(editor->Document()).Text(), start, length),
+                    !anOptions.Down);
+            } else {
+                RVReplaceSelection(*editor, *r, !anOptions.Down);
+            }
             FHost.LiveEditorChanged();
         }
     if (!findInEditor(*editor, aQuery, anOptions.Down)) return false;
@@ -238,30 +264,51 @@ void TFxnFindAndReplaceLogic::searchTopic(const IFxnFindProject::Topic& aTopic, 
                                           TRVEditor& anEditor, TFxnFindResultList& aResults) {
     if (aTopic.Kind != kNormalTopicKind) return;
     const QString& id = aTopic.Id;
-    FContent.Load(anEditor, id);
+    // The topic in the editor is replaced there, as one step Undo takes back; the others in
+    // their stored copies.
+    TRVEditor* live = aReplace ? FHost.LiveEditor() : nullptr;
+    if (live && id.compare(FProject.CurrentTopic(), Qt::CaseInsensitive) != 0) live = nullptr;
+    TRVEditor& searched = live ? *live : anEditor;
+    if (!live) FContent.Load(anEditor, id);
     std::vector<TRVSearchHit> hits;
-    auto collect = [&] {
-        for (const TRVSearchHit& h : hits)
-            aResults.push_back({id, aTopic.Caption, h.Line, h.Column, h.Start, h.Length});
-    };
     bool changed = false;
-    try {
-        changed = RVSearchAll(
-            anEditor, aQuery.LinearQuery(), aQuery.Item, aReplace ? aReplacement : nullptr,
-            [this] { return tick(); }, hits);
-    } catch (...) {
-        collect();
-        if (aReplace && !hits.empty()) FContent.Store(anEditor, id);
-        throw;
+    std::exception_ptr error;
+    {
+        std::optional<TRVEditor::UndoStep> step;
+        if (live) step.emplace(*live, TRVUndoKind::Insert);
+        try {
+            // No events run while the editor's own document is searched: a key typed into it
+            // would move the matches still to replace.
+            changed = RVSearchAll(
+                searched, aQuery.LinearQuery(), aQuery.Item, aReplace ? aReplacement : nullptr,
+                [this, live] { return live ? !FAborted : tick(); }, hits);
+        } catch (...) {
+            // What was found before the error is replaced.
+            error = std::current_exception();
+            changed = aReplace && !hits.empty();
+        }
+        if (step) step->SetChanged(changed);
     }
-    collect();
-    if (changed) FContent.Store(anEditor, id);
+    for (const TRVSearchHit& h : hits)
+        aResults.push_back({id, aTopic.Caption, h.Line, h.Column, h.Start, h.Length});
+    if (live) {
+        FHost.LiveEditorChanged();
+        FChangedLive = true;
+    }
+    if (changed) {
+        if (live)
+            FHost.SaveContentToDb();
+        else
+            FContent.Store(anEditor, id);
+        FProject.MarkModified();
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 void TFxnFindAndReplaceLogic::SearchTopic(const QString& aTopicId, bool aReplace,
                                           TFxnFindResultList& aResults) {
     const std::unique_ptr<Query> query = makeQuery();
-    const std::unique_ptr<TRVReplacement> replacement = makeReplacement();
+    const std::unique_ptr<TRVReplacement> replacement = makeReplacement(*query);
     Freeze freeze(FProject);
     TRVEditor* editor = FContent.CreateEditor();
     struct Release {
@@ -285,7 +332,7 @@ void TFxnFindAndReplaceLogic::SearchProject(bool aReplace, TFxnFindResultList& a
     } end{*this};
     if (!CheckSearchInput()) return;
     const std::unique_ptr<Query> query = makeQuery();
-    const std::unique_ptr<TRVReplacement> replacement = makeReplacement();
+    const std::unique_ptr<TRVReplacement> replacement = makeReplacement(*query);
     Freeze freeze(FProject);
     const std::vector<IFxnFindProject::Topic> topics = FProject.Topics();
     FHost.ShowProgress(int(topics.size()));
@@ -342,6 +389,7 @@ void TFxnFindAndReplaceLogic::bulk(bool aReplace) {
     TFxnFindResultList results;
     QString error;
     FAborted = false;
+    FChangedLive = false;
     FTick.invalidate();
     try {
         if (FInput.EntireProject) {
@@ -358,7 +406,9 @@ void TFxnFindAndReplaceLogic::bulk(bool aReplace) {
         error = e.Message();
     }
     FHost.ShowResults(std::move(results));
-    FHost.ReloadTopicContent();
+    // A topic changed in the editor keeps its steps to take back; otherwise the editor shows
+    // the stored copy, which the run may have changed.
+    if (!FChangedLive) FHost.ReloadTopicContent();
     if (!error.isEmpty()) {
         FHost.NotifyError(error);
         return;

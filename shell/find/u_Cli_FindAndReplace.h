@@ -66,6 +66,8 @@ public:
     virtual QString ProjectTopic() = 0;
     // Freezes and thaws the data-aware controls of every table group (calls nest).
     virtual void FreezeControls(bool aFreeze) = 0;
+    // After topics' stored contents were changed: the project has changes to save.
+    virtual void MarkModified() = 0;
 };
 
 // The window and what it sees of the main window and the topic editor.
@@ -158,8 +160,9 @@ private:
     struct Query;
     // The query of the find page (compiled once per run; an invalid pattern throws).
     std::unique_ptr<Query> makeQuery() const;
-    // The replacement of the replace page; none when the library page has no item.
-    std::unique_ptr<TRVReplacement> makeReplacement() const;
+    // The replacement of the replace page (a pattern's groups put back into its text); none
+    // when the library page has no item.
+    std::unique_ptr<TRVReplacement> makeReplacement(const Query& aQuery) const;
     bool findInEditor(TRVEditor& anEditor, const Query& aQuery, bool aDown);
     bool findNextInCurrentTopic(const Query& aQuery, const TFxnFindOptions& anOptions,
                                 bool aReplace);
@@ -177,6 +180,8 @@ private:
     TFxnFindInput FInput;
     int FLengthySearchCount = 0;
     bool FAborted = false;
+    // The bulk run changed the topic in the editor there, as one step to take back.
+    bool FChangedLive = false;
     QElapsedTimer FTick;
 };
 

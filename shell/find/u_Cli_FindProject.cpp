@@ -68,6 +68,10 @@ void TFxnFindConnectionProject::FreezeControls(bool aFreeze) {
         c->EndUpdateDataControls(data::dcgAll);
 }
 
+void TFxnFindConnectionProject::MarkModified() {
+    if (TmodDataConnection* c = open()) c->Projects().SetProjectModified(true);
+}
+
 std::vector<TFxnFindConnectionProject::LibraryNode> TFxnFindConnectionProject::Library() {
     std::vector<LibraryNode> out;
     TmodDataConnection* c = open();

@@ -26,6 +26,7 @@ public:
     QString PreviousTopic(const QString& aTopicId) override;
     QString ProjectTopic() override;
     void FreezeControls(bool aFreeze) override;
+    void MarkModified() override;
 
     // Every library item but the project item, with its parent's id.
     struct LibraryNode {

@@ -29,6 +29,7 @@
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/tree/u_Cli_TreePanels.h"
 
 namespace fxn {
 
@@ -273,13 +274,7 @@ void TfrCliLibrary::tvLibraryDrop(const QStringList& aPaths, const QString& aNod
 }
 
 void TfrCliLibrary::ShowContextMenu(const QPoint& aGlobalPos) {
-    QWidget* dock = parentWidget();
-    while (dock && !qobject_cast<QDockWidget*>(dock)) dock = dock->parentWidget();
-    auto* menu =
-        dock ? qobject_cast<QMenu*>(dock->property("contextMenu").value<QObject*>()) : nullptr;
-    if (!menu) return;
-    if (TmodGeneral* general = TmodGeneral::Instance()) general->UpdateActions();
-    menu->popup(aGlobalPos);
+    FxnShowPanelContextMenu(parentWidget(), aGlobalPos);
 }
 
 void TfrCliLibrary::HidePreview() {

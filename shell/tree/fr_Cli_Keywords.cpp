@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
@@ -19,6 +20,7 @@
 #include "platform/container/Container.h"
 #include "shell/tree/fr_Cli_Toc.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/tree/u_Cli_TreePanels.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
 namespace fxn {
@@ -53,11 +55,18 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
                            QKeySequence(Qt::ControlModifier | Qt::Key_Insert),
                            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Insert),
                            QKeySequence(Qt::ControlModifier | Qt::Key_Delete),
+                           QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete),
                            QKeySequence(Qt::Key_Space)});
     FTree->SetFocusHandler([this](const QString&, const QString& id) {
         FCurrentIdKeyword = id;
+        // The keyword commands follow the keyword; the root row is none.
+        if (IFxnCliMainWindow* main = FxnMainWindow())
+            main->SetCurrentIdKeyword(
+                FTree->ChildIds(QString()).contains(id, Qt::CaseInsensitive) ? QString() : id);
         UpdateKeywordsAssociation();
     });
+    connect(FTree, &ui::TreeList::ContextMenuRequested, this,
+            [this](const QPoint& aPos, const QString&) { FxnShowPanelContextMenu(this, aPos); });
     FTree->SetImages(shell::FxnImageListIcons(shell::TFxnImageListKind::Keywords),
                      [this](const ui::TreeListNodeInfo& node) {
                          if (node.IsTopLevel) return shell::kKeywordIconRoot;
@@ -211,6 +220,16 @@ bool TfrCliKeywords::tvKeywordsKeyDown(QKeyEvent* anEvent) {
             return true;
         });
     }
+    // Insert adds a keyword, Delete deletes the focused one, as with Ctrl.
+    if (mods == Qt::NoModifier &&
+        (anEvent->key() == Qt::Key_Insert || anEvent->key() == Qt::Key_Delete))
+        return FCommands.RunGuarded([&] {
+            if (anEvent->key() == Qt::Key_Insert)
+                FCommands.actnKeywordAddExecute(false);
+            else
+                FCommands.actnKeywordDeleteExecute();
+            return true;
+        });
     if (mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
     const bool shift = mods & Qt::ShiftModifier;

@@ -21,6 +21,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/tree/u_Cli_TreePanels.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "data/Fxn.Data.Domain.h"
 
@@ -94,7 +95,10 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
                            QKeySequence(Qt::ControlModifier | Qt::Key_Down),
                            QKeySequence(Qt::ControlModifier | Qt::Key_Insert),
                            QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Insert),
-                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete)});
+                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete),
+                           QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete)});
+    connect(FTree, &ui::TreeList::ContextMenuRequested, this,
+            [this](const QPoint& aPos, const QString&) { FxnShowPanelContextMenu(this, aPos); });
     FTree->SetCanFocusHandler([this](const QString&) { FCommands.TocCanFocusNode(FHost); });
     FTree->SetFocusHandler([this](const QString& previous, const QString& id) {
         FHost.TocFocusedNodeChanged(previous, id);
@@ -291,6 +295,16 @@ void TfrCliToc::tvTocMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
 
 bool TfrCliToc::tvTocKeyDown(QKeyEvent* anEvent) {
     const Qt::KeyboardModifiers mods = anEvent->modifiers() & ~Qt::KeypadModifier;
+    // Insert adds a topic after the focused one, Delete deletes it, as with Ctrl.
+    if (mods == Qt::NoModifier &&
+        (anEvent->key() == Qt::Key_Insert || anEvent->key() == Qt::Key_Delete))
+        return FCommands.RunGuarded([&] {
+            if (anEvent->key() == Qt::Key_Insert)
+                FCommands.actnTocAddExecute(TFxnCliTreeCommands::TocAdd::Add);
+            else
+                FCommands.actnTocDeleteExecute();
+            return true;
+        });
     if (!(mods & Qt::ControlModifier)) return false;
     const bool shift = mods & Qt::ShiftModifier;
     if (mods & ~(Qt::ControlModifier | Qt::ShiftModifier)) return false;

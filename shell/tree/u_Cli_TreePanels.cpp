@@ -2,6 +2,8 @@
 #include "shell/tree/u_Cli_TreePanels.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QMenu>
 
 #include <functional>
 #include <memory>
@@ -19,6 +21,16 @@
 #include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
+
+void FxnShowPanelContextMenu(QWidget* aFrame, const QPoint& aGlobalPos) {
+    QWidget* dock = aFrame;
+    while (dock && !qobject_cast<QDockWidget*>(dock)) dock = dock->parentWidget();
+    auto* menu =
+        dock ? qobject_cast<QMenu*>(dock->property("contextMenu").value<QObject*>()) : nullptr;
+    if (!menu) return;
+    if (TmodGeneral* general = TmodGeneral::Instance()) general->UpdateActions();
+    menu->popup(aGlobalPos);
+}
 
 namespace {
 IFxnCliTocHost* gHost = nullptr;

@@ -6,6 +6,9 @@
 //   (SetFxnTocHost); the panels ask the host set at each call, so they may be made first.
 #pragma once
 
+class QPoint;
+class QWidget;
+
 namespace fxn {
 
 class IFxnCliTocHost;
@@ -24,6 +27,10 @@ void LeaveTreePanels(const IFxnCliMainWindow& aMain);
 // Makes the tree commands (FxnTreeCommands) the handlers of the topic, keyword and history
 // actions of the command module.
 void RegisterTreeCommandActions(TmodGeneral& aGeneral);
+
+// Pops up the context menu of the dock panel holding a frame (the commands of its tree, their
+// states brought up to date) at a place on the screen.
+void FxnShowPanelContextMenu(QWidget* aFrame, const QPoint& aGlobalPos);
 
 // The host the panels are made with; the stand-in state unless another was set.
 IFxnCliTocHost& FxnTocHost();

@@ -94,5 +94,25 @@ TEST(InsertFormat, TextTypedAtALinksEndsIsNotPartOfIt) {
         ASSERT_NE(typed, nullptr) << e.shape().toStdString();
         EXPECT_TRUE(typed->Tag.isEmpty());
         EXPECT_FALSE(e.style.TextStyles[size_t(typed->StyleNo)].Jump);
+        // It looks as the text beside the link.
+        EXPECT_EQ(typed->StyleNo, 0);
     }
+    // A link alone on its line: the typed text keeps its font but not the link's look.
+    Edited alone({"link"});
+    TFontInfo link = alone.style.TextStyles[0];
+    link.Jump = true;
+    link.Color = 0xFF0000;
+    link.Style.Include(fsUnderline);
+    link.Style.Include(fsBold);
+    alone.doc.GetItem(0)->StyleNo = alone.style.FindOrAddTextStyle(link);
+    alone.doc.GetItem(0)->Tag = "#a";
+    alone.editor.SetCaret(0, 4);
+    alone.editor.InsertText("x");
+    TCustomRVItemInfo* typed = alone.find("x");
+    ASSERT_NE(typed, nullptr) << alone.shape().toStdString();
+    const TFontInfo& font = alone.style.TextStyles[size_t(typed->StyleNo)];
+    EXPECT_FALSE(font.Jump);
+    EXPECT_EQ(font.Color, alone.style.TextStyles[0].Color);
+    EXPECT_FALSE(font.Style.Has(fsUnderline));
+    EXPECT_TRUE(font.Style.Has(fsBold));
 }

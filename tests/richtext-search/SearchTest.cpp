@@ -293,6 +293,28 @@ TEST(Replace, AllAtOnceEqualsSingleSteps) {
     }
 }
 
+// A replacement made for each match (a pattern's groups put back) of another length than the
+// match: every match gets its own, and the hits stand where the earlier replacements left them.
+TEST(Replace, EachMatchItsOwnReplacement) {
+    const auto re = std::make_shared<TFxnRegexSearch>(QStringLiteral("([0-9]+) EUR"), true);
+    const TRVPatternQuery q([re](const QString& s, int from, int& start, int& length) {
+        return re->Search(s, from, start, length);
+    });
+    TRVReplacement r = RVTextReplacement(QStringLiteral("unused"));
+    r.ForMatch = [re](const QString& text, int start, int) {
+        int at = 0, length = 0;
+        EXPECT_TRUE(re->Search(text, start, at, length));
+        return RVTextReplacement(re->Expand(text, QStringLiteral("\\1\u20AC")));
+    };
+    Doc d({"3 EUR and 12 EUR", "7 EUR"});
+    std::vector<TRVSearchHit> hits;
+    EXPECT_TRUE(RVSearchAll(d.ed, &q, {}, &r, {}, hits));
+    EXPECT_EQ(d.text(), QString::fromUtf8("3\u20AC and 12\u20AC\n7\u20AC"));
+    std::vector<int> starts;
+    for (const TRVSearchHit& h : hits) starts.push_back(h.Start);
+    EXPECT_EQ(starts, (std::vector<int>{0, 7, 11}));
+}
+
 TEST(Replace, PassedMatchesStayAndTheSearchGoesOn) {
     Doc d({"x"});
     d.table({"yz"});

@@ -244,6 +244,50 @@ def tree_items(tree):
     return [a.name for a in walk(tree) if a is not tree and a.getRoleName() in roles]
 
 
+class Listener:
+    """The program's accessibility events of a kind ("object:text-changed" and its "insert" and
+    "delete" details) as a screen reader hears them: `events` holds (type, offset, length, text)
+    of each, in order; `pump` delivers those that came (the bus's events reach the scenario on
+    its main loop). `only` keeps the events of the controls of that accessible name. A listener
+    made before the program starts (program None, set later with `listen_to`) is known to it
+    from its start."""
+
+    def __init__(self, program, event_type, only=None):
+        from gi.repository import GLib
+        self._context = GLib.MainContext.default()
+        self._program = program
+        self._only = only
+        self.events = []
+        self._callback = self._heard
+        self._type = event_type
+        pyatspi.Registry.registerEventListener(self._callback, event_type)
+
+    def _heard(self, event):
+        try:
+            if self._program is None or event.source.get_process_id() != self._program.process.pid:
+                return
+            if self._only is not None and event.source.name != self._only:
+                return
+        except Exception:
+            return
+        self.events.append((event.type, event.detail1, event.detail2, event.any_data))
+
+    def listen_to(self, program):
+        self._program = program
+
+    def pump(self):
+        while self._context.pending():
+            self._context.iteration(False)
+        return self.events
+
+    def wait(self, what, probe, timeout=DEFAULT_TIMEOUT):
+        """Waits until probe(events) answers true, delivering events meanwhile."""
+        return wait_for(what, lambda: probe(self.pump()), timeout)
+
+    def close(self):
+        pyatspi.Registry.deregisterEventListener(self._callback, self._type)
+
+
 def screenshot(name):
     """The whole virtual screen as <output>/<name>.png; answers the path."""
     path = os.path.join(output_dir(), name + ".png")
@@ -355,6 +399,17 @@ def choose_exit(program):
     window the X server stacked over it last (a dialog just closed, another program at one place)."""
     press(program.find("push button", "File"))
     press(program.find("push button", "Exit"))
+
+
+def answer_no(program):
+    """Presses No in the question the program asks now (to save changes before it goes)."""
+    box = wait_for("the program's question", lambda: next(
+        (w for w in program.windows() if find_all(w, "push button", contains="No")), None))
+    button = find(box, "push button", contains="No")
+    try:
+        press(button)
+    except Exception:  # the program ended before it answered the action
+        pass
 
 
 def exit_program(program, timeout=60):

@@ -449,6 +449,36 @@ TEST_F(Project, SessionsKeepTheirProjectsApart) {
     third.Fxn5("CloseProject");
 }
 
+// Two sessions of one user (two windows) hold a topic's lock one at a time: the second is
+// refused until it forces, and neither gives up the other's lock.
+TEST_F(Project, TheSameUsersSecondSessionIsRefusedTheLock) {
+    const QString file = path("windows.fxn");
+    const QString id = newProject(client, file);
+    Client second(*gLib);
+    second.Login();
+    EXPECT_EQ(open(second, file), id);
+    const Value kind = Value::Enum(QStringLiteral("FxnResourceType"), 1);
+    const Value topic = Value::WideString(QStringLiteral("T1"));
+    auto lock = [&](Client& c, bool force) {
+        return c.Fxn5("LockResource", {kind, topic, Value::Boolean(force)}).result.toBool();
+    };
+    auto locked = [&](Client& c) {
+        return c.Fxn5("IsResourceLocked", {kind, topic}).result.toBool();
+    };
+    EXPECT_TRUE(lock(client, false));
+    EXPECT_TRUE(lock(client, false));  // again by the session holding it
+    EXPECT_FALSE(lock(second, false));
+    second.Fxn5("UnlockResource", {kind, topic});
+    EXPECT_TRUE(locked(client));
+    EXPECT_TRUE(lock(second, true));
+    EXPECT_FALSE(lock(client, false));
+    second.Fxn5("UnlockResource", {kind, topic});
+    EXPECT_FALSE(locked(client));
+    EXPECT_TRUE(lock(client, false));
+    second.Fxn5("CloseProject");
+    client.Fxn5("CloseProject");
+}
+
 TEST_F(Project, CopyAndMoveKeepTheFilesWhole) {
     const QString file = path("orig.fxn");
     const QString id = newProject(client, file);

@@ -217,4 +217,10 @@ TEST(HyperlinkLogic, TheDisplayedTextFollowsTheTargetUntilTheAuthorTypes) {
     edited.Present(false, QStringLiteral("kept"), link(TFxnHyperlinkKind::hlkCounter, "c"));
     edited.TargetChosen(QStringLiteral("Other"));
     EXPECT_EQ(edited.Text, "kept");
+    // The words selected for a new link stay its text whatever target is chosen.
+    Logic selected;
+    selected.Present(true, QStringLiteral("the harbour"), {});
+    EXPECT_TRUE(selected.TextEnabled);
+    selected.TargetChosen(QStringLiteral("Moorings"));
+    EXPECT_EQ(selected.Text, "the harbour");
 }

@@ -76,6 +76,10 @@ protected:
             out << m->data(m->index(r), Qt::DisplayRole).toString();
         return out;
     }
+    // The text of the topic in the editor.
+    static QString shownText(TRVEditControl& aControl) {
+        return TFxnEditor::Instance().GetContentAsText(&aControl.Editor()->Document()).trimmed();
+    }
     QStringList messages() {
         QStringList out;
         for (const auto& s : shown) out << s.Msg;
@@ -176,6 +180,75 @@ TEST_F(FindAndReplace, ReplaceAllIsSavedAndReadBack) {
     for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
     EXPECT_EQ(text("One"), QStringLiteral("the cat cat sat"));
     EXPECT_EQ(text("Two"), QStringLiteral("cat cat and cat cat"));
+}
+
+// A saved project changed only by Replace All: it has changes to save, Save is offered, and
+// the saved file holds the replacements.
+TEST_F(FindAndReplace, ReplaceAllOfASavedProjectMarksItChanged) {
+    const QString file = path("saved.fxn");
+    project({"One", "Two"}, {"the cat sat", "a dog"}, file);
+    projects().SaveProject();
+    shelltest::settle();
+    ASSERT_FALSE(projects().GetProjectModified());
+    // The topic in the editor has no match: only a stored copy changes.
+    select(ids.value("Two"));
+    TwinFindAndReplace& w = open("cat", "lynx", true);
+    w.btnReplaceAll->click();
+    shelltest::settle();
+    EXPECT_TRUE(projects().GetProjectModified());
+    EXPECT_TRUE(enabled("actnSave"));
+    action("actnSave")->trigger();
+    shelltest::settle();
+    projects().CloseProject();
+    shelltest::settle();
+    ASSERT_TRUE(general->OpenProject(file, true, false));
+    shelltest::settle();
+    for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
+    EXPECT_EQ(text("One"), QStringLiteral("the lynx sat"));
+}
+
+// A pattern's groups go back into the replacement, in the topic in the editor and in the
+// stored ones; the editor's topic takes the whole run back with one Undo.
+TEST_F(FindAndReplace, PatternGroupsAreReplacedAndTheEditorsTopicUndone) {
+    project({"One", "Two"}, {"tea 3 EUR, cake 12 EUR", "5 EUR"});
+    select(ids.value("One"));
+    auto* control = window->findChild<TRVEditControl*>();
+    ASSERT_NE(control, nullptr);
+    TwinFindAndReplace& w = open("", "EUR \\1", true);
+    w.pcFind->setCurrentIndex(1);
+    w.edFindRegEx->setPlainText(QStringLiteral("([0-9]+) EUR"));
+    w.btnReplaceAll->click();
+    shelltest::settle();
+    EXPECT_EQ(FxnFindResults()->rowCount(), 1 + 3);
+    EXPECT_EQ(shownText(*control), QStringLiteral("tea EUR 3, cake EUR 12"));
+    EXPECT_EQ(text("One"), QStringLiteral("tea EUR 3, cake EUR 12"));
+    EXPECT_EQ(text("Two"), QStringLiteral("EUR 5"));
+    EXPECT_TRUE(projects().GetProjectModified());
+    control->Editor()->Undo();
+    control->CommandDone();
+    EXPECT_EQ(shownText(*control), QStringLiteral("tea 3 EUR, cake 12 EUR"));
+
+    // The other replacements of the pattern's groups, one step at a time in the editor.
+    struct Case {
+        const char* replacement;
+        const char* result;
+    } cases[] = {
+        {"\\1\\1", "tea 33, cake 12 EUR"},
+        {"[\\0]", "tea [3 EUR], cake 12 EUR"},
+        {"\\2\\\\x", "tea \\x, cake 12 EUR"},
+        {"\\q", "tea \\q, cake 12 EUR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        w.rbCurrentDocument->setChecked(true);
+        w.edReplace->setPlainText(QString::fromUtf8(c.replacement));
+        control->Editor()->SetCaret(0, 0);
+        w.btnFindNext->click();
+        w.btnReplace->click();
+        EXPECT_EQ(shownText(*control), QString::fromUtf8(c.result));
+        control->Editor()->Undo();
+        control->CommandDone();
+    }
 }
 
 TEST_F(FindAndReplace, TypingAfterTheShowSurvivesAReplaceAllOfTheTopic) {

@@ -142,3 +142,67 @@ TEST(AccessibleEditControl, AReaderReadsTheTextFollowsTheCaretAndSelects) {
     EXPECT_TRUE(QRect(control.mapToGlobal(QPoint(0, 0)), control.size()).contains(r.center()));
     EXPECT_EQ(t->offsetAtPoint(QPoint(r.left() + 1, r.center().y())), 9);
 }
+
+// What a reader is told after an edit: the shortest change between the texts before and after,
+// sent as the event class of its kind (the bridge reads an insertion's text from the insertion
+// event, a replacement's from the update event).
+TEST(AccessibleEditControl, AnEditIsToldAsItsInsertionRemovalOrReplacement) {
+    struct Case {
+        const char* name;
+        QString before, after;
+        TRVTextChange change;
+        QAccessible::Event kind;
+    };
+    const Case cases[] = {
+        {"nothing changed", "Quay", "Quay", {4, "", ""}, QAccessible::InvalidEvent},
+        {"a character typed at the end", "Qua", "Quay", {3, "", "y"}, QAccessible::TextInserted},
+        {"the first character of an empty topic", "", "Q", {0, "", "Q"}, QAccessible::TextInserted},
+        {"a character typed in the middle", "Qay", "Quay", {1, "", "u"}, QAccessible::TextInserted},
+        {"a paragraph broken", "Harbour", "Har\nbour", {3, "", "\n"}, QAccessible::TextInserted},
+        {"a doubled letter typed", "Harbor", "Harboor", {5, "", "o"}, QAccessible::TextInserted},
+        {"Backspace", "Quay", "Qua", {3, "y", ""}, QAccessible::TextRemoved},
+        {"everything deleted", "Quay", "", {0, "Quay", ""}, QAccessible::TextRemoved},
+        {"a selection typed over",
+         "the old quay",
+         "the new quay",
+         {4, "old", "new"},
+         QAccessible::TextUpdated},
+        {"another document", "Harbour", "Quay", {0, "Harbour", "Quay"}, QAccessible::TextUpdated},
+    };
+    QObject object;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRVTextChange change = TextChange(c.before, c.after);
+        EXPECT_EQ(change.Position, c.change.Position);
+        EXPECT_EQ(change.Removed, c.change.Removed);
+        EXPECT_EQ(change.Inserted, c.change.Inserted);
+        const auto event = TextChangeEvent(&object, change);
+        if (c.kind == QAccessible::InvalidEvent) {
+            EXPECT_EQ(event, nullptr);
+            continue;
+        }
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->type(), c.kind);
+        // Applying the told change to the text before gives the text after.
+        QString applied = c.before;
+        switch (c.kind) {
+            case QAccessible::TextInserted: {
+                auto* e = static_cast<QAccessibleTextInsertEvent*>(event.get());
+                applied.insert(e->changePosition(), e->textInserted());
+                break;
+            }
+            case QAccessible::TextRemoved: {
+                auto* e = static_cast<QAccessibleTextRemoveEvent*>(event.get());
+                applied.remove(e->changePosition(), e->textRemoved().size());
+                break;
+            }
+            default: {
+                auto* e = static_cast<QAccessibleTextUpdateEvent*>(event.get());
+                EXPECT_EQ(c.before.mid(e->changePosition(), e->textRemoved().size()),
+                          e->textRemoved());
+                applied.replace(e->changePosition(), e->textRemoved().size(), e->textInserted());
+            }
+        }
+        EXPECT_EQ(applied, c.after);
+    }
+}

@@ -490,6 +490,27 @@ TEST(EditControl, EnterContinuesAListAndAnEmptyItemEndsIt) {
     EXPECT_EQ(e.text(), "one|two|after");
 }
 
+// A list read back from its stream (another topic shown, the project opened again, a document
+// imported) shows its markers: the numbers and bullets are made when the control lays it out.
+TEST(EditControl, AListReadFromItsStreamShowsItsMarkers) {
+    Edited e({"one", "two"});
+    e.editor->SelectAll();
+    TRVEditFormat(*e.editor).ToggleList(TRVStandardList::Numbering);
+    const QByteArray stream = SaveRVFToBytes(e.doc);
+    TRVStyle style;
+    TRVDocument read(&style);
+    ASSERT_TRUE(LoadRVFFromBytes(read, stream));
+    TRVEditor editor(read);
+    e.control.SetEditor(&editor);
+    e.control.Format();
+    QStringList markers;
+    for (int i = 0; i < read.ItemCount(); ++i)
+        if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(read.GetItem(i)))
+            markers << m->DisplayString;
+    EXPECT_EQ(markers, (QStringList{"1.", "2."}));
+    e.control.SetEditor(e.editor.get());
+}
+
 namespace {
 
 // The document's items as a stream, without the styles (a paste may add styles, which undo

@@ -387,8 +387,9 @@ TEST_F(Tree, EditsGoToTheHandlerAndAreNeverStored) {
     EXPECT_GT(asked, 0);
 }
 
-// A click on the selected cell opens its editor a double-click time later, unless the focus left
-// the tree meanwhile: a click into the text would otherwise find the rename box open and focused.
+// A slow second click on a cell opens its editor a double-click time later, unless the focus
+// left the tree meanwhile: a click into the text would otherwise find the rename box open and
+// focused. A first click on the cell selected already (by the keys) only selects it.
 TEST_F(Tree, ASlowClickOnTheSelectedCellEditsOnlyWhileTheTreeKeepsTheFocus) {
     tree->SetEditHandler([](const QString&, int, const QString&) {});
     auto* elsewhere = new QLineEdit(tree.get());
@@ -401,6 +402,9 @@ TEST_F(Tree, ASlowClickOnTheSelectedCellEditsOnlyWhileTheTreeKeepsTheFocus) {
         const QRect cell = tree->View()->visualRect(tree->IndexOf("B"));
         QTest::mouseClick(tree->View()->viewport(), Qt::LeftButton, {}, cell.center());
     };
+    clickB();
+    waitMs(QApplication::doubleClickInterval() + 150);
+    EXPECT_FALSE(tree->IsEditing()) << "a first click";
     for (const bool focusLeaves : {true, false}) {
         clickB();
         if (focusLeaves) elsewhere->setFocus();
