@@ -77,7 +77,7 @@ public:
     // null device, Qt's messages routed to the program's logging, HOME checked (falling back to
     // the account's home), the process arguments kept for the parse and the Qt application
     // object, and the Qt platform chosen before that object exists: always "offscreen" for the
-    // help option and the build and script commands, and when there is no display (unless
+    // help option and the build, import and script commands, and when there is no display (unless
     // QT_QPA_PLATFORM is set).
     static void PrepareProcess(int argc, char** argv);
     // Whether the arguments ask for a run without windows.
@@ -95,6 +95,7 @@ private:
     bool DoGenerateBuild(const TFxnBuildInfo& aBuild);
     void DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind);
     int DoHandleScript();
+    int DoHandleImport();
     bool DoOpenProject(const QString& aProjectPath);
     bool TerminateRequested();
     void EnsureApplicationObject();
