@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,7 @@
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 #include "import/u_Cli_ImportDialogLogic.h"
@@ -396,6 +398,73 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     return allGenerated ? 0 : 1;
 }
 
+namespace {
+
+// The console writes text with its control characters shown; the progress line needs its own.
+void WriteToTerminal(const QByteArray& aBytes) {
+    qsizetype done = 0;
+    while (done < aBytes.size()) {
+        const ssize_t n =
+            ::write(STDOUT_FILENO, aBytes.constData() + done, size_t(aBytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += n;
+    }
+}
+
+}  // namespace
+
+TFxnBuildProgressLine::TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole,
+                                             const QString& aBuildName, int aTotal)
+    : FConsole(aConsole),
+      FBuildName(aBuildName),
+      FTotal(aTotal),
+      FStart(QDateTime::currentMSecsSinceEpoch()) {}
+
+TFxnBuildProgressLine::~TFxnBuildProgressLine() {
+    Clear();
+}
+
+QString TFxnBuildProgressLine::Text(const QString& aBuildName, int aDone, int aTotal,
+                                    qint64 aMilliseconds) {
+    return QStringLiteral("[%1] %2/%3 topics, %4 s")
+        .arg(aBuildName)
+        .arg(aDone)
+        .arg(aTotal)
+        .arg(aMilliseconds / 1000);
+}
+
+void TFxnBuildProgressLine::TopicPrepared() {
+    ++FDone;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - FLastDraw < 100 && FDone != FTotal) return;
+    Draw();
+}
+
+void TFxnBuildProgressLine::Draw() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    FLastDraw = now;
+    QString line = Text(FBuildName, FDone, FTotal, now - FStart);
+    // A line longer than the terminal would wrap, and the carriage return reach only its end.
+    const int width = FConsole->ScreenWidth();
+    if (width > 1 && line.size() >= width) line.truncate(width - 1);
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u' ';
+    WriteToTerminal("\r" + line.toUtf8() + "\x1b[K");
+    FShown = true;
+}
+
+void TFxnBuildProgressLine::Clear() {
+    if (!FShown) return;
+    WriteToTerminal("\r\x1b[K");
+    FShown = false;
+}
+
+bool TFxnCliServiceApplication::DoShowProgress() {
+    return ::isatty(STDOUT_FILENO) == 1 && !FOptionsGlobal->GetIsSilent() &&
+           !FOptionsGlobal->GetIsVerySilent();
+}
+
 bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     const TFxnGeneratorBase::TFxnGeneratorClass generatorClass =
         TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aBuild.Kind);
@@ -413,7 +482,23 @@ bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     std::optional<TFxnScriptCancelOnSignal> cancelOnSignal;
     if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(generator.get()))
         cancelOnSignal.emplace(script->Scripter().CancelFlag(), false);
+    std::optional<TFxnBuildProgressLine> progress;
+    if (DoShowProgress())
+        progress.emplace(FSvcConsole, aBuild.Name,
+                         int(TmodDataConnection::Instance()->Topics().GetTopicList(false).size()));
+    FProgress = progress ? &*progress : nullptr;
+    struct ProgressEnded {
+        TFxnBuildProgressLine*& line;
+        std::optional<TFxnBuildProgressLine>& progress;
+        ~ProgressEnded() {
+            line = nullptr;
+            progress.reset();
+        }
+    } progressEnded{FProgress, progress};
+    if (progress) progress->Draw();
     const TFxnGenerationSummary summary = FxnRunBuild(*generator, aBuild, events);
+    FProgress = nullptr;
+    progress.reset();
     if (summary.Success) {
         FSvcLogging->LogInfo(FxnTr("%s: %s"),
                              {FxnTr("Generation successful"), summary.GeneratedFile}, kGlobalTag);
@@ -441,6 +526,17 @@ void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGener
             break;
         default:
             break;
+    }
+    // Each topic a build prepares logs a volatile "Preparing <caption>" line.
+    if (FProgress && aKind == ltVolatile && aText.startsWith(QLatin1String("Preparing ")))
+        FProgress->TopicPrepared();
+    const bool printed =
+        level != TFxnCliServiceLoggingLevel::llVerbose || FOptionsGlobal->GetIsVerbose();
+    if (FProgress && printed) {
+        FProgress->Clear();
+        FSvcLogging->Log(aText, level, kGlobalTag);
+        FProgress->Draw();
+        return;
     }
     FSvcLogging->Log(aText, level, kGlobalTag);
 }

@@ -64,6 +64,30 @@ private:
     bool FMidLine = false;   // part of the current line is written already
 };
 
+// The progress line of a build on a terminal: the build's name, the topics prepared of the
+// project's topics and the time since the start, rewritten in place (carriage return, then
+// erase to the line end) at most ten times a second and cut to the terminal's width. Clear takes
+// it away before another line is written; Draw puts it back.
+class TFxnBuildProgressLine {
+public:
+    TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole, const QString& aBuildName, int aTotal);
+    ~TFxnBuildProgressLine();
+    void TopicPrepared();
+    void Clear();
+    void Draw();
+    // The line's text for a count and a time, without the control characters.
+    static QString Text(const QString& aBuildName, int aDone, int aTotal, qint64 aMilliseconds);
+
+private:
+    IFxnCliServiceConsole* FConsole;
+    QString FBuildName;
+    int FTotal;
+    int FDone = 0;
+    bool FShown = false;
+    qint64 FStart;
+    qint64 FLastDraw = -1000;
+};
+
 class TFxnCliServiceApplication : public TFxnCliService, public IFxnCliServiceApplication {
 public:
     FXN_CLASS_NAME(TFxnCliServiceApplication)
@@ -97,6 +121,9 @@ private:
     int DoHandleScript();
     int DoHandleImport();
     bool DoOpenProject(const QString& aProjectPath);
+    // Whether builds show their progress line: standard output is a terminal and the run is
+    // not silent.
+    bool DoShowProgress();
     bool TerminateRequested();
     void EnsureApplicationObject();
 
@@ -112,6 +139,7 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
+    TFxnBuildProgressLine* FProgress = nullptr;  // the running build's, when shown
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;
 };

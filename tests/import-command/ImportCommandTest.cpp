@@ -1,6 +1,8 @@
 // The import command gives what the import dialog gives, and leaves nothing behind on a refusal.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include "Fxn7Process.h"
 #include "import-importers/Fixture.h"
@@ -173,4 +175,76 @@ TEST_F(ImportCommand, ARefusedDocumentLeavesNothingBehind) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(snapshotOf(existing), before);
     }
+}
+
+namespace {
+
+QString shellQuoted(const QStringList& aWords) {
+    QStringList out;
+    for (QString w : aWords) out << u'\'' + w.replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    return out.join(u' ');
+}
+
+// What a run printed on a pseudo-terminal (util-linux's "script"), its line ends as written.
+QByteArray onTerminal(const QStringList& anArguments) {
+    QProcess p;
+    p.setProgram(QStringLiteral("script"));
+    p.setArguments({"-qec", shellQuoted(QStringList{kProgram} + anArguments), "/dev/null"});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(ScaledTimeoutMs(60000)));
+    EXPECT_EQ(p.exitCode(), 0);
+    return p.readAllStandardOutput();
+}
+
+// The terminal's output as the pipe would have it: colours, progress lines and the terminal's
+// carriage returns taken out.
+QByteArray withoutTerminal(QByteArray anOutput) {
+    anOutput.replace("\r\n", "\n");
+    static const QRegularExpression progress(QStringLiteral("\r[^\r\n]*\x1b\\[K|\r\x1b\\[K"));
+    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*m"));
+    QString text = QString::fromUtf8(anOutput);
+    text.remove(progress).remove(colour);
+    return text.toUtf8();
+}
+
+}  // namespace
+
+// On a terminal a build shows one progress line that rewrites itself; piped, the output holds
+// no trace of it, and it is the terminal's output without it.
+TEST_F(ImportCommand, ABuildShowsItsProgressOnATerminalOnly) {
+    connection->Projects().CloseProject();
+    QByteArray markdown;
+    for (int i = 1; i <= 40; ++i) markdown += "# Topic " + QByteArray::number(i) + "\n\ntext\n\n";
+    writeFile(path("many.md"), markdown);
+    const QString project = path("many.fxn");
+    ASSERT_EQ(run({project, "import", path("many.md"), "-split=outline"}).exitCode, 0);
+    const QString build = QStringLiteral("Build markdown documentation");
+    const QStringList args = {project, "build", "-only=" + build,
+                              "-output=" + build + u':' + path("out")};
+
+    QDir(path("out")).removeRecursively();
+    const QByteArray terminal = onTerminal(args);
+    EXPECT_TRUE(terminal.contains("\r[" + build.toUtf8() + "] 0/40 topics, "))
+        << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("\r[" + build.toUtf8() + "] 40/40 topics, "))
+        << terminal.toStdString();
+    // Cleared before the summary line.
+    const qsizetype summary = terminal.indexOf("Generation successful");
+    ASSERT_GT(summary, 0);
+    EXPECT_EQ(
+        terminal.lastIndexOf("\r\x1b[K", summary) > terminal.lastIndexOf(" topics, ", summary),
+        true);
+
+    QDir(path("out")).removeRecursively();
+    const RunResult piped = RunFxn7(kProgram, args);
+    ASSERT_EQ(piped.exitCode, 0) << piped.out.toStdString();
+    const QByteArray pipedBytes = piped.out.toUtf8();
+    EXPECT_FALSE(pipedBytes.contains('\r'));
+    EXPECT_FALSE(pipedBytes.contains('\x1b'));
+    EXPECT_EQ(withoutTerminal(terminal), pipedBytes);
+
+    // Silent runs show no progress on a terminal either.
+    QDir(path("out")).removeRecursively();
+    EXPECT_FALSE(onTerminal(QStringList{"-s"} + args).contains(" topics, "));
 }
