@@ -730,14 +730,23 @@ int TFxnCliServiceApplication::DoHandleImport() {
         throw EFxnCliApplication(FxnTr("No project file specified: the import needs one"));
     if (options.Paths.isEmpty())
         throw EFxnCliApplication(FxnTr("No file or folder to import specified"));
-    for (const QString& path : options.Paths)
-        if (!QFileInfo::exists(path)) {
-            FSvcLogging->LogError(
-                QStringLiteral("%1: %2").arg(
-                    path, FxnTr("Error importing file. No file specified or file doesn't exist.")),
-                kGlobalTag);
-            return 1;
-        }
+    // The dialog passes over a file of another kind without a word; named here, it is refused.
+    static const QStringList kImported = {
+        QStringLiteral("chm"),  QStringLiteral("doc"),  QStringLiteral("docx"),
+        QStringLiteral("epub"), QStringLiteral("hhp"),  QStringLiteral("hlp"),
+        QStringLiteral("htm"),  QStringLiteral("html"), QStringLiteral("md"),
+        QStringLiteral("rtf"),  QStringLiteral("rvf"),  QStringLiteral("txt")};
+    for (const QString& path : options.Paths) {
+        const QFileInfo info(path);
+        QString error;
+        if (!info.exists())
+            error = FxnTr("Error importing file. No file specified or file doesn't exist.");
+        else if (!info.isDir() && !kImported.contains(info.suffix().toLower()))
+            error = FxnTr("Error importing file. This kind of file can't be imported.");
+        if (error.isEmpty()) continue;
+        FSvcLogging->LogError(QStringLiteral("%1: %2").arg(path, error), kGlobalTag);
+        return 1;
+    }
 
     TFxnImportDialogLogic logic;
     const QStringList files = ImportFileList(logic, options);

@@ -146,6 +146,7 @@ TEST_F(ImportCommand, ARefusedDocumentLeavesNothingBehind) {
     writeFixtures();
     writeFile(path("cut.docx"), QByteArray("PK\x03\x04 cut short"));
     writeFile(path("junk.epub"), QByteArray("not a package"));
+    writeFile(path("notes.pdf"), QByteArray("%PDF-1.4"));
     const QString existing = path("existing.fxn");
     connection->Projects().CloseProject();
     ASSERT_EQ(run({existing, "import", path("guide.md")}).exitCode, 0);
@@ -158,6 +159,7 @@ TEST_F(ImportCommand, ARefusedDocumentLeavesNothingBehind) {
     } cases[] = {
         {"cut.docx", "Error importing file - The DOCX document can't be opened"},
         {"junk.epub", "Error importing ePub file"},
+        {"notes.pdf", "Error importing file. This kind of file can't be imported"},
         {"missing.md", "Error importing file. No file specified or file doesn't exist"},
     };
     for (const Case& c : cases) {
