@@ -7,6 +7,7 @@
 #include "Fxn7Process.h"
 #include "import-importers/Fixture.h"
 #include "import/u_Cli_ImportDialogLogic.h"
+#include "import/u_Cli_ImporterDocument.h"
 #include "richtext/RVDocX.h"
 
 using namespace fxn;
@@ -249,4 +250,24 @@ TEST_F(ImportCommand, ABuildShowsItsProgressOnATerminalOnly) {
     // Silent runs show no progress on a terminal either.
     QDir(path("out")).removeRecursively();
     EXPECT_FALSE(onTerminal(QStringList{"-s"} + args).contains(" topics, "));
+}
+
+// Every warning line of the import reaches the console, as the importer keeps it.
+TEST_F(ImportCommand, PrintsTheImportsWarnings) {
+    writeFile(path("links.md"), "# A\n\nsee [there](gone.html) and [here](#nowhere)\n\n# B\n\nb\n");
+    TFxnImportDialogLogic dialog;
+    dialog.SetFilePath(path("links.md"));
+    dialog.SetSplitChecked(true);
+    TFxnImporterDocument importer(path("links.md"));
+    dialog.ConfigureImporter(importer);
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(importer.Warnings.size(), 2);
+    connection->Projects().CloseProject();
+
+    const RunResult r =
+        RunFxn7(kProgram, {path("links.fxn"), "import", path("links.md"), "-split=outline"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const QString& warning : importer.Warnings)
+        EXPECT_TRUE(r.out.contains(QStringLiteral("/!\\ [IMPORT] - ") + warning + u'\n'))
+            << r.out.toStdString();
 }
