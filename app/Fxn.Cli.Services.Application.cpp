@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,11 +27,13 @@
 #include "core/Fxn.Cli.Options.Build.h"
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.CommandLine.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.Settings.h"
 #include "data/client/Fxn.Data.Builds.h"
@@ -40,9 +43,13 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "generators/u_Cli_GenerationDriver.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "generators/u_Fxn_GeneratorBaseScript.h"
+#include "import/u_Cli_ImportDialogLogic.h"
+#include "import/u_Cli_ImporterBase.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/main/w_Cli_Main.h"
 #include "shell/main/w_Cli_Login.h"
@@ -212,6 +219,7 @@ void TFxnCliServiceApplication::RequestTerminate() {
 bool TFxnCliServiceApplication::IsHeadlessCommandLine(const QStringList& aArguments) {
     for (const QString& arg : aArguments)
         if (arg.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
+            arg.compare(QLatin1String("import"), Qt::CaseInsensitive) == 0 ||
             arg.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0)
             return true;
     for (const QString& arg : OptionWords(aArguments))
@@ -403,6 +411,73 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     return allGenerated ? 0 : 1;
 }
 
+namespace {
+
+// The console writes text with its control characters shown; the progress line needs its own.
+void WriteToTerminal(const QByteArray& aBytes) {
+    qsizetype done = 0;
+    while (done < aBytes.size()) {
+        const ssize_t n =
+            ::write(STDOUT_FILENO, aBytes.constData() + done, size_t(aBytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += n;
+    }
+}
+
+}  // namespace
+
+TFxnBuildProgressLine::TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole,
+                                             const QString& aBuildName, int aTotal)
+    : FConsole(aConsole),
+      FBuildName(aBuildName),
+      FTotal(aTotal),
+      FStart(QDateTime::currentMSecsSinceEpoch()) {}
+
+TFxnBuildProgressLine::~TFxnBuildProgressLine() {
+    Clear();
+}
+
+QString TFxnBuildProgressLine::Text(const QString& aBuildName, int aDone, int aTotal,
+                                    qint64 aMilliseconds) {
+    return QStringLiteral("[%1] %2/%3 topics, %4 s")
+        .arg(aBuildName)
+        .arg(aDone)
+        .arg(aTotal)
+        .arg(aMilliseconds / 1000);
+}
+
+void TFxnBuildProgressLine::TopicPrepared() {
+    ++FDone;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - FLastDraw < 100 && FDone != FTotal) return;
+    Draw();
+}
+
+void TFxnBuildProgressLine::Draw() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    FLastDraw = now;
+    QString line = Text(FBuildName, FDone, FTotal, now - FStart);
+    // A line longer than the terminal would wrap, and the carriage return reach only its end.
+    const int width = FConsole->ScreenWidth();
+    if (width > 1 && line.size() >= width) line.truncate(width - 1);
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u' ';
+    WriteToTerminal("\r" + line.toUtf8() + "\x1b[K");
+    FShown = true;
+}
+
+void TFxnBuildProgressLine::Clear() {
+    if (!FShown) return;
+    WriteToTerminal("\r\x1b[K");
+    FShown = false;
+}
+
+bool TFxnCliServiceApplication::DoShowProgress() {
+    return ::isatty(STDOUT_FILENO) == 1 && !FOptionsGlobal->GetIsSilent() &&
+           !FOptionsGlobal->GetIsVerySilent();
+}
+
 bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     const TFxnGeneratorBase::TFxnGeneratorClass generatorClass =
         TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aBuild.Kind);
@@ -420,7 +495,23 @@ bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     std::optional<TFxnScriptCancelOnSignal> cancelOnSignal;
     if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(generator.get()))
         cancelOnSignal.emplace(script->Scripter().CancelFlag(), false);
+    std::optional<TFxnBuildProgressLine> progress;
+    if (DoShowProgress())
+        progress.emplace(FSvcConsole, aBuild.Name,
+                         int(TmodDataConnection::Instance()->Topics().GetTopicList(false).size()));
+    FProgress = progress ? &*progress : nullptr;
+    struct ProgressEnded {
+        TFxnBuildProgressLine*& line;
+        std::optional<TFxnBuildProgressLine>& progress;
+        ~ProgressEnded() {
+            line = nullptr;
+            progress.reset();
+        }
+    } progressEnded{FProgress, progress};
+    if (progress) progress->Draw();
     const TFxnGenerationSummary summary = FxnRunBuild(*generator, aBuild, events);
+    FProgress = nullptr;
+    progress.reset();
     if (summary.Success) {
         FSvcLogging->LogInfo(FxnTr("%s: %s"),
                              {FxnTr("Generation successful"), summary.GeneratedFile}, kGlobalTag);
@@ -448,6 +539,17 @@ void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGener
             break;
         default:
             break;
+    }
+    // Each topic a build prepares logs a volatile "Preparing <caption>" line.
+    if (FProgress && aKind == ltVolatile && aText.startsWith(QLatin1String("Preparing ")))
+        FProgress->TopicPrepared();
+    const bool printed =
+        level != TFxnCliServiceLoggingLevel::llVerbose || FOptionsGlobal->GetIsVerbose();
+    if (FProgress && printed) {
+        FProgress->Clear();
+        FSvcLogging->Log(aText, level, kGlobalTag);
+        FProgress->Draw();
+        return;
     }
     FSvcLogging->Log(aText, level, kGlobalTag);
 }
@@ -579,6 +681,168 @@ int TFxnCliServiceApplication::DoHandleScript() {
     return result;
 }
 
+namespace {
+
+// The documents behind the command's paths, in order: a folder gives the files the dialog's
+// "Folder" page lists for it, all checked.
+QStringList ImportFileList(TFxnImportDialogLogic& aLogic, const TFxnCliImportOptions& anOptions) {
+    QStringList files;
+    for (const QString& path : anOptions.Paths) {
+        if (!QFileInfo(path).isDir()) {
+            files << path;
+            continue;
+        }
+        QString folder = QDir::cleanPath(path);
+        aLogic.ActivePage = TFxnImportDialogLogic::tabFolder;
+        aLogic.SetFolderPath(folder);
+        aLogic.IncludeSubFolders = anOptions.IncludeSubFolders;
+        aLogic.Refresh();
+        files << aLogic.BuildFileList();
+    }
+    aLogic.ActivePage = TFxnImportDialogLogic::tabFile;
+    return files;
+}
+
+// The dialog's split settings: the box is offered for the first document of the list.
+void ConfigureSplit(TFxnImportDialogLogic& aLogic, const TFxnCliImportOptions& anOptions,
+                    const QStringList& aFiles) {
+    for (const QString& file : aFiles) {
+        aLogic.SetFilePath(file);
+        if (aLogic.SplitEnabled()) break;
+    }
+    aLogic.SetSplitChecked(anOptions.Split);
+    aLogic.SetSplitModeIndex(anOptions.SplitByFontSize ? 0 : 1);
+    aLogic.SetLevelChecked(anOptions.SplitLevels - 1, true);
+    if (anOptions.SplitLevels < 9) aLogic.SetLevelChecked(anOptions.SplitLevels, false);
+}
+
+// The message of the last error the user was told of since aCount notifications, else empty.
+QString LastErrorSince(const TFxnNotificationStack& aStack, int aCount) {
+    TFxnNotificationStack copy = aStack;
+    while (copy.Count() > aCount) {
+        const TFxnCliServiceUserNotificationInfo info = copy.Pop();
+        if (info.DlgType == TMsgDlgType::mtError) return info.Msg;
+    }
+    return {};
+}
+
+}  // namespace
+
+// Imports the named files and folders as the import dialog does, into the project or into one
+// made for them, and saves. A refused document fails the command, naming the file and the
+// reason; nothing is saved then, and a project the command made is removed again.
+int TFxnCliServiceApplication::DoHandleImport() {
+    const TFxnCliImportOptions& options = FSvcCommandLine->GetImportOptions();
+    if (options.ShowHelp) {
+        FSvcCommandLine->DisplayUsage(QStringLiteral("import"), true);
+        return 0;
+    }
+    FSvcCommandLine->DisplayHeader();
+    const QString projectPath = FOptionsGlobal->GetProjectPath();
+    if (projectPath.isEmpty())
+        throw EFxnCliApplication(FxnTr("No project file specified: the import needs one"));
+    if (options.Paths.isEmpty())
+        throw EFxnCliApplication(FxnTr("No file or folder to import specified"));
+    // The dialog passes over a file of another kind without a word; named here, it is refused.
+    static const QStringList kImported = {
+        QStringLiteral("chm"),  QStringLiteral("doc"),  QStringLiteral("docx"),
+        QStringLiteral("epub"), QStringLiteral("hhp"),  QStringLiteral("hlp"),
+        QStringLiteral("htm"),  QStringLiteral("html"), QStringLiteral("md"),
+        QStringLiteral("rtf"),  QStringLiteral("rvf"),  QStringLiteral("txt")};
+    for (const QString& path : options.Paths) {
+        const QFileInfo info(path);
+        QString error;
+        if (!info.exists())
+            error = FxnTr("Error importing file. No file specified or file doesn't exist.");
+        else if (!info.isDir() && !kImported.contains(info.suffix().toLower()))
+            error = FxnTr("Error importing file. This kind of file can't be imported.");
+        if (error.isEmpty()) continue;
+        FSvcLogging->LogError(QStringLiteral("%1: %2").arg(path, error), kGlobalTag);
+        return 1;
+    }
+
+    TFxnImportDialogLogic logic;
+    const QStringList files = ImportFileList(logic, options);
+    ConfigureSplit(logic, options, files);
+
+    const QString projectFile = QFileInfo(projectPath).absoluteFilePath();
+    const bool create = !QFileInfo::exists(projectFile);
+    if (create) {
+        // Titled after the first document, as the import's own captions are.
+        const QString title = FxnImportCaption(QFileInfo(options.Paths.first()).completeBaseName());
+        TmodGeneral* general = TmodGeneral::Instance();
+        if (!general || !general->NewProject(title, -1, nullptr, projectFile, false))
+            throw EFxnCliApplication(
+                QStringLiteral("%1: \"%2\"")
+                    .arg(FxnTr("An error occurred while trying to create a new project"),
+                         projectPath));
+    } else if (!DoOpenProject(projectPath)) {
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing project file specified"), projectPath));
+    }
+    TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
+    // Nothing of a failed run stays: the project closes unsaved, and a made one goes.
+    auto abandon = [&] {
+        if (projects.GetProjectIsOpen()) projects.CloseProject();
+        if (create)
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(projectFile + QLatin1String(suffix));
+    };
+
+    // The system decompiler choice holds for this run only.
+    IFxnCliOptionsSettings& settings = FContainer->resolve<IFxnCliOptionsSettings>();
+    const bool systemChm = settings.GetChmDecompilerUseSystem();
+    struct RestoreSetting {
+        IFxnCliOptionsSettings& settings;
+        bool value;
+        ~RestoreSetting() { settings.SetChmDecompilerUseSystem(value); }
+    } restoreSetting{settings, systemChm};
+    if (options.ChmDecompilerUseSystem) settings.SetChmDecompilerUseSystem(true);
+
+    const std::shared_ptr<TFxnNotificationStack> notifications =
+        FContainer->resolve<IFxnCliServiceUserNotification>().GetPastNotifications();
+    for (const QString& file : files) {
+        if (gTerminateRequested) break;
+        FSvcLogging->LogInfo(QStringLiteral("[%1 \"%2\"]").arg(FxnTr("Importing"), file),
+                             kGlobalTag);
+        const int before = notifications->Count();
+        QString reason;
+        bool imported = false;
+        try {
+            imported = logic.ImportFiles({file});
+        } catch (const std::exception& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        if (imported) continue;
+        if (reason.isEmpty() && !logic.ErrorList().empty())
+            reason = logic.ErrorList().front().ErrorMessage;
+        if (reason.isEmpty()) reason = LastErrorSince(*notifications, before);
+        if (reason.isEmpty()) reason = FxnTr("The file could not be imported");
+        FSvcLogging->LogError(QStringLiteral("%1: %2").arg(file, reason), kGlobalTag);
+        abandon();
+        return 1;
+    }
+    if (gTerminateRequested) {
+        abandon();
+        FSvcLogging->LogWarning(FxnTr("Import stopped by the user."), kGlobalTag);
+        return 1;
+    }
+    projects.SaveProject();
+    if (projects.GetProjectModified()) {
+        FSvcLogging->LogError(QStringLiteral("[X] %1: \"%2\"")
+                                  .arg(FxnTr("The project could not be saved"), projectPath),
+                              kGlobalTag);
+        abandon();
+        return 1;
+    }
+    projects.CloseProject();
+    FSvcLogging->LogInfo(QStringLiteral("%1: %2").arg(FxnTr("Import successful"), projectFile),
+                         kGlobalTag);
+    FSvcLogging->WaitForUserInput();
+    return 0;
+}
+
 // Opens through the application data module, which tells the user why a file was refused.
 bool TFxnCliServiceApplication::DoOpenProject(const QString& aProjectPath) {
     TmodGeneral* general = TmodGeneral::Instance();
@@ -642,7 +906,8 @@ int TFxnCliServiceApplication::Run() {
 
     const bool isBuild = command.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0;
     const bool isScript = command.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
-    if (isBuild || isScript) {
+    const bool isImport = command.compare(QLatin1String("import"), Qt::CaseInsensitive) == 0;
+    if (isBuild || isScript || isImport) {
         if (TerminateRequested()) return 2;
         FSvcConsole->AllocConsole();
         for (const QString& warning : FSvcCommandLine->GetWarnings())
@@ -657,7 +922,7 @@ int TFxnCliServiceApplication::Run() {
             FinishLoading();
             try {
                 FSvcLocalization->LocalizeFormsAndModules();
-                result = isBuild ? DoHandleBuild() : DoHandleScript();
+                result = isBuild ? DoHandleBuild() : isImport ? DoHandleImport() : DoHandleScript();
             } catch (...) {
                 StartUnloading();
                 throw;

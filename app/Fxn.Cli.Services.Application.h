@@ -64,6 +64,30 @@ private:
     bool FMidLine = false;   // part of the current line is written already
 };
 
+// The progress line of a build on a terminal: the build's name, the topics prepared of the
+// project's topics and the time since the start, rewritten in place (carriage return, then
+// erase to the line end) at most ten times a second and cut to the terminal's width. Clear takes
+// it away before another line is written; Draw puts it back.
+class TFxnBuildProgressLine {
+public:
+    TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole, const QString& aBuildName, int aTotal);
+    ~TFxnBuildProgressLine();
+    void TopicPrepared();
+    void Clear();
+    void Draw();
+    // The line's text for a count and a time, without the control characters.
+    static QString Text(const QString& aBuildName, int aDone, int aTotal, qint64 aMilliseconds);
+
+private:
+    IFxnCliServiceConsole* FConsole;
+    QString FBuildName;
+    int FTotal;
+    int FDone = 0;
+    bool FShown = false;
+    qint64 FStart;
+    qint64 FLastDraw = -1000;
+};
+
 class TFxnCliServiceApplication : public TFxnCliService, public IFxnCliServiceApplication {
 public:
     FXN_CLASS_NAME(TFxnCliServiceApplication)
@@ -77,7 +101,7 @@ public:
     // null device, Qt's messages routed to the program's logging, HOME checked (falling back to
     // the account's home), the process arguments kept for the parse and the Qt application
     // object, and the Qt platform chosen before that object exists: always "offscreen" for the
-    // help option and the build and script commands, and when there is no display (unless
+    // help option and the build, import and script commands, and when there is no display (unless
     // QT_QPA_PLATFORM is set).
     static void PrepareProcess(int argc, char** argv);
     // Whether the arguments ask for a run without windows.
@@ -95,7 +119,11 @@ private:
     bool DoGenerateBuild(const TFxnBuildInfo& aBuild);
     void DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind);
     int DoHandleScript();
+    int DoHandleImport();
     bool DoOpenProject(const QString& aProjectPath);
+    // Whether builds show their progress line: standard output is a terminal and the run is
+    // not silent.
+    bool DoShowProgress();
     bool TerminateRequested();
     void EnsureApplicationObject();
 
@@ -111,6 +139,7 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
+    TFxnBuildProgressLine* FProgress = nullptr;  // the running build's, when shown
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;
 };

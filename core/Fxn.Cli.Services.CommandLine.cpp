@@ -2,6 +2,7 @@
 #include "core/Fxn.Cli.Services.CommandLine.h"
 
 #include <QCoreApplication>
+#include <stdexcept>
 
 #include "core/Fxn.Cli.Options.Build.h"
 #include "core/Fxn.Cli.Options.Global.h"
@@ -99,6 +100,7 @@ void TFxnCliServiceCommandLine::DoSetupCommands() {
     DoSetupCommandGlobal();
     DoSetupCommandBuild();
     DoSetupCommandScript();
+    DoSetupCommandImport();
 }
 
 void TFxnCliServiceCommandLine::DoSetupCommandGlobal() {
@@ -182,12 +184,48 @@ void TFxnCliServiceCommandLine::DoSetupCommandScript() {
                      [this](const QString& v) { FOptionsScript->SetScriptFileName(v); }));
 }
 
+void TFxnCliServiceCommandLine::DoSetupCommandImport() {
+    cmdline::CommandDef cmd;
+    cmd.name = QStringLiteral("import");
+    cmd.description = QStringLiteral("Import documents into a project");
+    cmd.helpText = QStringLiteral(
+        "Import files and folders into a project, made when the project file does not exist");
+    cmd.usage =
+        Filled("%1 <project> [global-options] import <file or folder>... [command-options]");
+    cmdline::CommandDef& i = FRegistry.AddCommand(std::move(cmd));
+    i.AddUnnamedOption(Text(
+        "", "", "File or folder to import", [this](const QString& v) { FImportOptions.Paths << v; },
+        true));
+    i.AddOption(Switch("help", "h", "Help on this command",
+                       [this](bool v) { FImportOptions.ShowHelp = v; }));
+    i.AddOption(Text("split", "p", "Split documents at headings: outline or fontsize",
+                     [this](const QString& v) {
+                         const QString mode = v.trimmed().toLower();
+                         if (mode != QLatin1String("outline") && mode != QLatin1String("fontsize"))
+                             throw std::invalid_argument("expected outline or fontsize");
+                         FImportOptions.Split = true;
+                         FImportOptions.SplitByFontSize = mode == QLatin1String("fontsize");
+                     }));
+    i.AddOption(
+        Text("levels", "n", "Heading levels that split, 1 to 9 (9)", [this](const QString& v) {
+            bool ok = false;
+            const int n = v.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 9) throw std::invalid_argument("expected a number from 1 to 9");
+            FImportOptions.SplitLevels = n;
+        }));
+    i.AddOption(Switch("subfolders", "sf", "Include the sub-folders of a folder",
+                       [this](bool v) { FImportOptions.IncludeSubFolders = v; }));
+    i.AddOption(Switch("systemchm", "sc", "Decompile CHM files with the system decompiler",
+                       [this](bool v) { FImportOptions.ChmDecompilerUseSystem = v; }));
+}
+
 bool TFxnCliServiceCommandLine::Parse() {
     FCommand.clear();
     FErrorText.clear();
     FWarnings.clear();
     FHasErrors = false;
     FShowVersion = false;
+    FImportOptions = {};
     try {
         const cmdline::ParseResult result = FRegistry.Parse(FxnProcessArguments());
         FCommand = result.command;

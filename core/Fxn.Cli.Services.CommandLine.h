@@ -1,5 +1,5 @@
-// The command-line grammar of the program (global options, the build and script commands and
-// their options), the parse of the process arguments into the option models, and the header and
+// The command-line grammar of the program (global options, the build, import and script commands
+// and their options), the parse of the process arguments into the option models, and the header and
 // usage texts.
 #pragma once
 
@@ -26,6 +26,18 @@ QStringList FxnProcessArguments();
 // The name the usage text gives the program.
 inline constexpr const char* kFxnProgramName = "fxn7";
 
+// The import command's options: the files and folders in order, and the import dialog's choices.
+struct TFxnCliImportOptions {
+    QStringList Paths;
+    bool ShowHelp = false;
+    // Split documents at headings: by outline level (SplitByFontSize false) or font size.
+    bool Split = false;
+    bool SplitByFontSize = false;
+    int SplitLevels = 9;  // the first rows of the dialog's level list, 1 to 9
+    bool IncludeSubFolders = false;
+    bool ChmDecompilerUseSystem = false;
+};
+
 class IFxnCliServiceCommandLine {
 public:
     virtual ~IFxnCliServiceCommandLine() = default;
@@ -44,6 +56,7 @@ public:
     virtual bool Parse() = 0;
     // The version option ("-version", "--version", "-V") was given.
     virtual bool GetShowVersion() = 0;
+    virtual const TFxnCliImportOptions& GetImportOptions() = 0;
 };
 
 class TFxnCliServiceCommandLine : public TFxnCliService, public IFxnCliServiceCommandLine {
@@ -61,6 +74,7 @@ public:
     QStringList GetWarnings() override { return FWarnings; }
     bool Parse() override;
     bool GetShowVersion() override { return FShowVersion; }
+    const TFxnCliImportOptions& GetImportOptions() override { return FImportOptions; }
 
 private:
     bool FHeaderShown = false;
@@ -68,6 +82,7 @@ private:
     void DoSetupCommandGlobal();
     void DoSetupCommandBuild();
     void DoSetupCommandScript();
+    void DoSetupCommandImport();
 
     IFxnCliOptionsBuild* FOptionsBuild = nullptr;
     IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
@@ -76,6 +91,7 @@ private:
     IFxnCliServiceLogging* FSvcLogging = nullptr;
     IFxnServiceSettings* FSvcSettings = nullptr;
     cmdline::Registry FRegistry;
+    TFxnCliImportOptions FImportOptions;
     QString FCommand;
     QString FErrorText;
     QStringList FWarnings;

@@ -140,8 +140,11 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
                     continue;
                 }
             }
-            if (bareWords < current->unnamedOptions.size()) {
-                const OptionDef& option = current->unnamedOptions[bareWords++];
+            // The last unnamed option may take every further bare word (a list of files).
+            const std::vector<OptionDef>& unnamed = current->unnamedOptions;
+            const bool takesRest = !unnamed.empty() && unnamed.back().allowMultiple;
+            if (bareWords < unnamed.size() || takesRest) {
+                const OptionDef& option = unnamed[std::min(bareWords++, unnamed.size() - 1)];
                 runAction(option, option.longName, arg, true);
             } else {
                 located(QStringLiteral("Unknown option : ") + arg);

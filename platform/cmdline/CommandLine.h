@@ -35,6 +35,7 @@ struct CommandDef {
     QString helpText;
     QString usage;
     bool visible = true;
+    // Bare words in order; the last one, when it allows multiple values, takes all the rest.
     std::vector<OptionDef> unnamedOptions;
     std::vector<OptionDef> namedOptions;
 

@@ -157,6 +157,62 @@ TEST_F(CommandLineFixture, CommandOptionsOnlyAfterTheCommandWord) {
               QStringLiteral("/out/site"));
 }
 
+// The import command takes every bare word after it as a file or folder, in order, and the
+// import dialog's choices as options.
+TEST_F(CommandLineFixture, ImportTakesItsFilesInOrderAndTheDialogsChoices) {
+    struct Case {
+        QStringList args;
+        QStringList paths;
+        bool split;
+        bool fontSize;
+        int levels;
+        bool subFolders;
+        bool systemChm;
+    };
+    const Case cases[] = {
+        {{"m.fxn", "import", "a.md"}, {"a.md"}, false, false, 9, false, false},
+        {{"m.fxn", "import", "a.md", "b.docx", "docs"},
+         {"a.md", "b.docx", "docs"},
+         false,
+         false,
+         9,
+         false,
+         false},
+        {{"m.fxn", "import", "--split=outline", "--levels=2", "a.md"},
+         {"a.md"},
+         true,
+         false,
+         2,
+         false,
+         false},
+        {{"m.fxn", "import", "a.md", "-p=FontSize", "-n=3"}, {"a.md"}, true, true, 3, false, false},
+        {{"m.fxn", "import", "docs", "-subfolders", "-sc"}, {"docs"}, false, false, 9, true, true},
+        {{"m.fxn", "import", "--", "-odd.md"}, {"-odd.md"}, false, false, 9, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        ASSERT_TRUE(Parse(k.args)) << cmd->GetErrorText().toStdString();
+        EXPECT_EQ(cmd->GetCommand(), QStringLiteral("import"));
+        const TFxnCliImportOptions& o = cmd->GetImportOptions();
+        EXPECT_EQ(o.Paths, k.paths);
+        EXPECT_EQ(o.Split, k.split);
+        EXPECT_EQ(o.SplitByFontSize, k.fontSize);
+        EXPECT_EQ(o.SplitLevels, k.levels);
+        EXPECT_EQ(o.IncludeSubFolders, k.subFolders);
+        EXPECT_EQ(o.ChmDecompilerUseSystem, k.systemChm);
+    }
+    for (const QStringList& wrong : {QStringList{"m.fxn", "import", "-split=pages", "a.md"},
+                                     QStringList{"m.fxn", "import", "-levels=0", "a.md"},
+                                     QStringList{"m.fxn", "import", "-levels=x", "a.md"}}) {
+        EXPECT_FALSE(Parse(wrong)) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(
+            cmd->GetErrorText().contains(QLatin1String("after the command word \"import\"")))
+            << cmd->GetErrorText().toStdString();
+    }
+    // Another command still refuses a second bare word.
+    EXPECT_FALSE(Parse({"m.fxn", "build", "a.md"}));
+}
+
 TEST_F(CommandLineFixture, ScriptOptionsAndAliasesAreNotCommands) {
     ASSERT_TRUE(Parse({QStringLiteral("script"), QStringLiteral("-x=print(1);"),
                        QStringLiteral("-file=/tmp/s.pas")}));

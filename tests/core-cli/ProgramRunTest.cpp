@@ -43,6 +43,7 @@ const char* const kGeneralUsage =
     "\n"
     "commands :\n"
     " build               Build a project\n"
+    " import              Import documents into a project\n"
     " script              Run a script\n"
     "\n"
     "global options :\n"
@@ -93,6 +94,11 @@ TEST_F(ProgramFixture, CommandLinesWithTheirExitCodeAndFirstLine) {
         {{"build", "--help"}, 0, "Folionix v7.0.0.0"},
         {{"build", "-h"}, 0, "Folionix v7.0.0.0"},
         {{"script", "-help"}, 0, "Folionix v7.0.0.0"},
+        {{"import", "--help"}, 0, "Folionix v7.0.0.0"},
+        {{"-s", "import", "--split=chapters", "a.md"}, 1, "Folionix v7.0.0.0"},
+        {{"-s", "import", "--levels=10", "a.md"}, 1, "Folionix v7.0.0.0"},
+        {{"-s", "import", "a.md"}, 1, "Folionix v7.0.0.0"},
+        {{"-s", "new.fxn", "import"}, 1, "Folionix v7.0.0.0"},
         {{"--frobnicate"}, 1, "Folionix v7.0.0.0"},
         {{"-s", "build", "--only"}, 1, "Folionix v7.0.0.0"},
         {{"-s", "build"}, 1, "Folionix v7.0.0.0"},

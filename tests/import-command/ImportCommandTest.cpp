@@ -1,0 +1,273 @@
+// The import command gives what the import dialog gives, and leaves nothing behind on a refusal.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "Fxn7Process.h"
+#include "import-importers/Fixture.h"
+#include "import/u_Cli_ImportDialogLogic.h"
+#include "import/u_Cli_ImporterDocument.h"
+#include "richtext/RVDocX.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+const QString kProgram = QStringLiteral(FXN_TEST_FXN7);
+
+class ImportCommand : public ImportFixture {
+protected:
+    // The topic tree, each topic followed by its text.
+    QStringList snapshot() {
+        QStringList out;
+        for (const TFxnTopicsInfo& t : Topics().GetTopicList(false))
+            out << QString((Topics().GetTopicLevel(t.Id) - 1) * 2, u' ') + t.Caption + u'=' +
+                       content(t.Id).text;
+        return out;
+    }
+    // The snapshot of a project file, opened and closed again.
+    QStringList snapshotOf(const QString& aProject) {
+        if (connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+        connection->Projects().OpenProject(aProject, false);
+        const QStringList out = snapshot();
+        title = connection->Projects().GetProjectTitle();
+        connection->Projects().CloseProject();
+        return out;
+    }
+    RunResult run(const QStringList& anArguments) {
+        return RunFxn7(kProgram, QStringList{QStringLiteral("-s")} + anArguments);
+    }
+    void writeFixtures() {
+        writeFile(path("guide.md"),
+                  "# Alpha\n\nalpha text\n\n## Beta\n\nbeta *text*\n\n### Deep\n\ndeep\n\n"
+                  "# Gamma\n\ngamma\n");
+        TRVStyle style;
+        TRVDocument d(&style);
+        auto heading = [&](int anOutline) {
+            TParaInfo p = style.ParaStyles[0];
+            p.OutlineLevel = anOutline;
+            style.ParaStyles.push_back(p);
+            return int(style.ParaStyles.size()) - 1;
+        };
+        const int h1 = heading(1), h2 = heading(2);
+        d.AddText("Start", 0, h1);
+        d.AddText("start text", 0, 0);
+        d.AddText("Sub", 0, h2);
+        d.AddText("sub text", 0, 0);
+        d.AddText("Next", 0, h1);
+        d.AddText("next text", 0, 0);
+        ASSERT_TRUE(SaveDocX(d, path("book.docx")));
+        QDir(work.path()).mkpath(QStringLiteral("notes/inner"));
+        writeFile(path("notes/one.txt"), "one\n");
+        writeFile(path("notes/two.md"), "# Two\n\ntwo\n");
+        writeFile(path("notes/inner/three.txt"), "three\n");
+    }
+    QString title;
+};
+
+}  // namespace
+
+// Each case imports the same files through the dialog's rules here and through the command in
+// a child run; the two projects must hold the same topics with the same texts.
+TEST_F(ImportCommand, GivesTheTopicsTheDialogGives) {
+    writeFixtures();
+    struct Case {
+        const char* name;
+        QStringList files;                                   // relative to the work folder
+        QStringList options;                                 // of the command
+        std::function<void(TFxnImportDialogLogic&)> dialog;  // the same choices in the dialog
+        const char* title;
+        int topics;
+    };
+    auto filePage = [this](const char* aFile) {
+        return [this, aFile](TFxnImportDialogLogic& d) { d.SetFilePath(path(aFile)); };
+    };
+    const Case cases[] = {
+        {"markdown whole", {"guide.md"}, {}, filePage("guide.md"), "guide", 1},
+        {"markdown by outline, two levels",
+         {"guide.md"},
+         {"--split=outline", "--levels=2"},
+         [&](TFxnImportDialogLogic& d) {
+             filePage("guide.md")(d);
+             d.SetSplitChecked(true);
+             d.SetSplitModeIndex(1);
+             d.SetLevelChecked(2, false);
+         },
+         "guide",
+         3},
+        {"docx by outline",
+         {"book.docx"},
+         {"-p=outline"},
+         [&](TFxnImportDialogLogic& d) {
+             filePage("book.docx")(d);
+             d.SetSplitChecked(true);
+         },
+         "book",
+         3},
+        {"folder with its sub-folders",
+         {"notes"},
+         {"-subfolders"},
+         [this](TFxnImportDialogLogic& d) {
+             d.ActivePage = TFxnImportDialogLogic::tabFolder;
+             d.SetFolderPath(path("notes"));
+             d.IncludeSubFolders = true;
+             d.Refresh();
+         },
+         "notes",
+         3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dialogProject = path(QStringLiteral("dialog%1.fxn").arg(n));
+        const QString commandProject = path(QStringLiteral("command%1.fxn").arg(n++));
+        connection->Projects().NewProject(dialogProject);
+        TFxnImportDialogLogic dialog;
+        c.dialog(dialog);
+        ASSERT_TRUE(dialog.ImportFiles(dialog.BuildFileList()))
+            << NotificationTexts().join('\n').toStdString();
+        const QStringList expected = snapshot();
+        EXPECT_EQ(expected.size(), c.topics) << expected.join('\n').toStdString();
+        connection->Projects().CloseProject();
+
+        QStringList files;
+        for (const QString& f : c.files) files << path(f);
+        const RunResult r = run(QStringList{commandProject, "import"} + files + c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_EQ(snapshotOf(commandProject), expected);
+        EXPECT_EQ(title, QString::fromLatin1(c.title));
+    }
+}
+
+// A refused document fails the run with its file and reason: a project the run would have made
+// is not there afterwards, an existing one keeps what it held.
+TEST_F(ImportCommand, ARefusedDocumentLeavesNothingBehind) {
+    writeFixtures();
+    writeFile(path("cut.docx"), QByteArray("PK\x03\x04 cut short"));
+    writeFile(path("junk.epub"), QByteArray("not a package"));
+    writeFile(path("notes.pdf"), QByteArray("%PDF-1.4"));
+    const QString existing = path("existing.fxn");
+    connection->Projects().CloseProject();
+    ASSERT_EQ(run({existing, "import", path("guide.md")}).exitCode, 0);
+    const QStringList before = snapshotOf(existing);
+    ASSERT_EQ(before.size(), 1);
+
+    struct Case {
+        const char* refused;
+        const char* reason;
+    } cases[] = {
+        {"cut.docx", "Error importing file - The DOCX document can't be opened"},
+        {"junk.epub", "Error importing ePub file"},
+        {"notes.pdf", "Error importing file. This kind of file can't be imported"},
+        {"missing.md", "Error importing file. No file specified or file doesn't exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const QString made = path(QStringLiteral("made.fxn"));
+        // The good document first: its topics must go with the project.
+        RunResult r = run({made, "import", path("notes/one.txt"), path(c.refused)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.contains(path(c.refused) + QStringLiteral(": ") + c.reason))
+            << r.out.toStdString();
+        EXPECT_FALSE(QFile::exists(made));
+        EXPECT_EQ(QDir(work.path()).entryList({"made.fxn*"}, QDir::Files), QStringList{});
+
+        r = run({existing, "import", path("notes/one.txt"), path(c.refused)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(snapshotOf(existing), before);
+    }
+}
+
+namespace {
+
+QString shellQuoted(const QStringList& aWords) {
+    QStringList out;
+    for (QString w : aWords) out << u'\'' + w.replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    return out.join(u' ');
+}
+
+// What a run printed on a pseudo-terminal (util-linux's "script"), its line ends as written.
+QByteArray onTerminal(const QStringList& anArguments) {
+    QProcess p;
+    p.setProgram(QStringLiteral("script"));
+    p.setArguments({"-qec", shellQuoted(QStringList{kProgram} + anArguments), "/dev/null"});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(ScaledTimeoutMs(60000)));
+    EXPECT_EQ(p.exitCode(), 0);
+    return p.readAllStandardOutput();
+}
+
+// The terminal's output as the pipe would have it: colours, progress lines and the terminal's
+// carriage returns taken out.
+QByteArray withoutTerminal(QByteArray anOutput) {
+    anOutput.replace("\r\n", "\n");
+    static const QRegularExpression progress(QStringLiteral("\r[^\r\n]*\x1b\\[K|\r\x1b\\[K"));
+    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*m"));
+    QString text = QString::fromUtf8(anOutput);
+    text.remove(progress).remove(colour);
+    return text.toUtf8();
+}
+
+}  // namespace
+
+// On a terminal a build shows one progress line that rewrites itself; piped, the output holds
+// no trace of it, and it is the terminal's output without it.
+TEST_F(ImportCommand, ABuildShowsItsProgressOnATerminalOnly) {
+    connection->Projects().CloseProject();
+    QByteArray markdown;
+    for (int i = 1; i <= 40; ++i) markdown += "# Topic " + QByteArray::number(i) + "\n\ntext\n\n";
+    writeFile(path("many.md"), markdown);
+    const QString project = path("many.fxn");
+    ASSERT_EQ(run({project, "import", path("many.md"), "-split=outline"}).exitCode, 0);
+    const QString build = QStringLiteral("Build markdown documentation");
+    const QStringList args = {project, "build", "-only=" + build,
+                              "-output=" + build + u':' + path("out")};
+
+    QDir(path("out")).removeRecursively();
+    const QByteArray terminal = onTerminal(args);
+    EXPECT_TRUE(terminal.contains("\r[" + build.toUtf8() + "] 0/40 topics, "))
+        << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("\r[" + build.toUtf8() + "] 40/40 topics, "))
+        << terminal.toStdString();
+    // Cleared before the summary line.
+    const qsizetype summary = terminal.indexOf("Generation successful");
+    ASSERT_GT(summary, 0);
+    EXPECT_EQ(
+        terminal.lastIndexOf("\r\x1b[K", summary) > terminal.lastIndexOf(" topics, ", summary),
+        true);
+
+    QDir(path("out")).removeRecursively();
+    const RunResult piped = RunFxn7(kProgram, args);
+    ASSERT_EQ(piped.exitCode, 0) << piped.out.toStdString();
+    const QByteArray pipedBytes = piped.out.toUtf8();
+    EXPECT_FALSE(pipedBytes.contains('\r'));
+    EXPECT_FALSE(pipedBytes.contains('\x1b'));
+    EXPECT_EQ(withoutTerminal(terminal), pipedBytes);
+
+    // Silent runs show no progress on a terminal either.
+    QDir(path("out")).removeRecursively();
+    EXPECT_FALSE(onTerminal(QStringList{"-s"} + args).contains(" topics, "));
+}
+
+// Every warning line of the import reaches the console, as the importer keeps it.
+TEST_F(ImportCommand, PrintsTheImportsWarnings) {
+    writeFile(path("links.md"), "# A\n\nsee [there](gone.html) and [here](#nowhere)\n\n# B\n\nb\n");
+    TFxnImportDialogLogic dialog;
+    dialog.SetFilePath(path("links.md"));
+    dialog.SetSplitChecked(true);
+    TFxnImporterDocument importer(path("links.md"));
+    dialog.ConfigureImporter(importer);
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(importer.Warnings.size(), 2);
+    connection->Projects().CloseProject();
+
+    const RunResult r =
+        RunFxn7(kProgram, {path("links.fxn"), "import", path("links.md"), "-split=outline"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const QString& warning : importer.Warnings)
+        EXPECT_TRUE(r.out.contains(QStringLiteral("/!\\ [IMPORT] - ") + warning + u'\n'))
+            << r.out.toStdString();
+}
