@@ -4,7 +4,9 @@
 #include <QBuffer>
 #include <functional>
 
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "editor/u_Fxn_Editor.h"
+#include "platform/container/Container.h"
 #include "richtext/RVEdit.h"
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
@@ -67,6 +69,17 @@ void JoinEditorFormatCommands(TmodGeneral& aGeneral) {
         editDefault(*general, TRVUndoKind::Paragraph, [](TRVEditor* anEditor) {
             TFxnEditor::Instance().ConvertParagraphBreaksToLineBreaks(anEditor, true);
         });
+    });
+    // The marks follow the editor the command acts on; the setting keeps the choice for the
+    // editors made next.
+    aGeneral.SetActionHandler(QStringLiteral("actnShowSpecialChars"), [general] {
+        TRVEditControl* control = general->RVAControlPanel().DefaultControl();
+        if (!control) return;
+        const bool on = !control->ShowSpecialCharacters();
+        container::Container& locator = container::ServiceLocator::global();
+        if (locator.isRegistered<IFxnCliOptionsSettings>())
+            locator.resolve<IFxnCliOptionsSettings>().SetShowSpecialChars(on);
+        control->SetShowSpecialCharacters(on);
     });
 }
 

@@ -1,9 +1,12 @@
 // The editor commands of the "Table Tools" tab and the editing groups in the window, each run
 // through its action on the topic editor with the focus: the nine cell alignments, the page
 // break put in and taken out, paragraphs joined by line breaks. Each change is one undo step and
-// marks the topic; a command that finds nothing to change leaves no step.
+// marks the topic; a command that finds nothing to change leaves no step. The non-printing
+// characters shown and hidden by their command, kept in the settings.
 #include <QTest>
 
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "platform/container/Container.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
@@ -202,4 +205,28 @@ TEST_F(FormatCommands, TheCommandsWaitForAnEditor) {
     settle();
     EXPECT_EQ(outline(), "First|Second");
     EXPECT_FALSE(projects().GetProjectModified());
+}
+
+TEST_F(FormatCommands, NonprintingCharactersFollowTheCommandAndStayInTheSettings) {
+    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+    settings.SetShowSpecialChars(false);
+    setText("One two\nThree");
+    TRVEditControl* control = frame()->Editor();
+    ASSERT_FALSE(control->ShowSpecialCharacters());
+    EXPECT_FALSE(action("actnShowSpecialChars")->isChecked());
+    for (const bool on : {true, false, true}) {
+        ASSERT_TRUE(run("actnShowSpecialChars")) << on;
+        EXPECT_EQ(control->ShowSpecialCharacters(), on);
+        EXPECT_EQ(action("actnShowSpecialChars")->isChecked(), on);
+        EXPECT_EQ(settings.GetShowSpecialChars(), on);
+    }
+    // Shown: the spaces and paragraph ends of the topic are marked; the topic is unchanged.
+    TRVDocument& doc = ed().Document();
+    EXPECT_EQ(control->SpecialMarks(doc, 0, doc.ItemCount()).size(), 3u);
+    EXPECT_FALSE(projects().GetProjectModified());
+    // Away from the editor the command waits and its check is cleared.
+    ASSERT_TRUE(fxn::test::focus(FxnTreeCommands().TocPanel()->tvToc()));
+    EXPECT_FALSE(enabled("actnShowSpecialChars"));
+    EXPECT_FALSE(action("actnShowSpecialChars")->isChecked());
+    settings.SetShowSpecialChars(false);
 }
