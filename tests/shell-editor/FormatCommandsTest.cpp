@@ -130,6 +130,17 @@ TEST_F(FormatCommands, TheNineAlignmentsAlignTheCellAtTheCaret) {
     ASSERT_TRUE(frame()->Undo());
     EXPECT_EQ(alignment(), rvaLeft);
     EXPECT_EQ(cell(0, 0)->VAlign, rvcBottom);
+    // A range of cells takes the alignment in each of its cells.
+    ed().SetCellSelection(0, 0, 1, 1);
+    ASSERT_TRUE(run("actnTableAlignCenterRight"));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            TRVTableCellData* each = cell(r, c);
+            EXPECT_EQ(each->VAlign, rvcMiddle) << r << c;
+            EXPECT_EQ(style.ParaStyles.at(size_t(each->GetItem(0)->ParaNo)).Alignment, rvaRight)
+                << r << c;
+        }
+    ed().ClearCellSelection();
     // Outside a table the commands find no cell: no change, no undo step.
     ed().SetEditedCell(nullptr);
     ed().SetCaret(0, 0);
