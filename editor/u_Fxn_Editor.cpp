@@ -1046,16 +1046,18 @@ void TFxnEditor::SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment
     if (!anEditor || !anEditor->EditedCell() || anHVAlignment < 0 || anHVAlignment > 8) return;
     static const TRVAlignment columns[] = {rvaLeft, rvaCenter, rvaRight};
     static const TRVCellVAlign rows[] = {rvcTop, rvcMiddle, rvcBottom};
-    TCustomRVData& d = anEditor->EditedData();
-    TRVStyle* st = d.GetRVStyle();
+    // The paragraphs of every cell acted on (the cell range, else the edited cell), as the
+    // vertical alignment.
+    TRVStyle* st = anEditor->EditedData().GetRVStyle();
     if (st) {
-        for (int i = 0; i < d.ItemCount(); ++i) {
-            TCustomRVItemInfo* item = d.GetItem(i);
-            if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
-            TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
-            copy.Alignment = columns[anHVAlignment % 3];
-            item->ParaNo = FxnFindOrAddParaStyle(*st, copy);
-        }
+        for (TRVTableCellData* cell : anEditor->SelectedCells())
+            for (int i = 0; i < cell->ItemCount(); ++i) {
+                TCustomRVItemInfo* item = cell->GetItem(i);
+                if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
+                TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
+                copy.Alignment = columns[anHVAlignment % 3];
+                item->ParaNo = FxnFindOrAddParaStyle(*st, copy);
+            }
     }
     anEditor->SetCellVAlign(rows[anHVAlignment / 3]);
 }

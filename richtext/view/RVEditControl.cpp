@@ -326,6 +326,7 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
         }
         layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
         paintSpellMarks(p, fromY, std::max(toY, fromY + 1));
+        if (showSpecial_) paintSpecialMarks(p, fromY, std::max(toY, fromY + 1));
         if (parts) p.restore();
     }
     p.restore();
@@ -1163,6 +1164,122 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter, double fromY, double to
                             walk(*cell, 0, cell->ItemCount());
     };
     walk(editor_->Document(), firstShown, std::min(endShown, editor_->Document().ItemCount()));
+    aPainter.restore();
+}
+
+void TRVEditControl::SetShowSpecialCharacters(bool aValue) {
+    if (showSpecial_ == aValue) return;
+    showSpecial_ = aValue;
+    viewport()->update();
+}
+
+std::vector<TRVEditControl::TSpecialMark> TRVEditControl::SpecialMarks(TCustomRVData& aData,
+                                                                       int aFirst,
+                                                                       int anEnd) const {
+    std::vector<TSpecialMark> out;
+    if (!layout_) return out;
+    const int end = std::min(anEnd, aData.ItemCount());
+    for (int i = std::max(0, aFirst); i < end; ++i) {
+        TCustomRVItemInfo* item = aData.GetItem(i);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c)) {
+                        std::vector<TSpecialMark> inner = SpecialMarks(*cell, 0, cell->ItemCount());
+                        out.insert(out.end(), inner.begin(), inner.end());
+                    }
+            continue;
+        }
+        int endOffset = 1;
+        if (item->IsTextItem()) {
+            const QString& text = item->ItemText;
+            endOffset = int(text.size());
+            for (int k = 0; k < text.size(); ++k) {
+                TSpecialMark::TKind kind;
+                if (text[k] == u' ')
+                    kind = TSpecialMark::Space;
+                else if (text[k] == QChar(0xA0))
+                    kind = TSpecialMark::NoBreakSpace;
+                else if (text[k] == u'\t')
+                    kind = TSpecialMark::Tab;
+                else
+                    continue;
+                const QRectF r = layout_->TextRangeRect({&aData, i, k}, k + 1);
+                if (r.isNull()) continue;
+                out.push_back({kind, &aData, i, r});
+            }
+        } else if (item->StyleNo == rvsTab) {
+            const QRectF r = layout_->ItemRect(&aData, i);
+            if (!r.isNull()) out.push_back({TSpecialMark::Tab, &aData, i, r});
+        }
+        // The end of the item's line: a paragraph's end, or a line break after it.
+        const TCustomRVItemInfo* next = i + 1 < aData.ItemCount() ? aData.GetItem(i + 1) : nullptr;
+        TSpecialMark::TKind kind;
+        if (!next || next->IsParaStart())
+            kind = TSpecialMark::ParagraphEnd;
+        else if (next->BR())
+            kind = TSpecialMark::LineBreak;
+        else
+            continue;
+        const QRectF caret = layout_->CaretRect({&aData, i, endOffset});
+        if (caret.isNull() || caret.height() <= 0) continue;
+        out.push_back({kind, &aData, i,
+                       QRectF(caret.right(), caret.top(), caret.height() * 0.6, caret.height())});
+    }
+    return out;
+}
+
+void TRVEditControl::paintSpecialMarks(QPainter& aPainter, double fromY, double toY) {
+    if (!editor_ || !layout_) return;
+    const auto [firstShown, endShown] = layout_->ItemsBetween(fromY, toY);
+    const std::vector<TSpecialMark> marks = SpecialMarks(
+        editor_->Document(), firstShown, std::min(endShown, editor_->Document().ItemCount()));
+    if (marks.empty()) return;
+    aPainter.save();
+    const QColor color(0x70, 0x80, 0xA0);
+    QPen pen(color);
+    pen.setCosmetic(true);
+    aPainter.setPen(pen);
+    const double pixel = 1.0 / Scale();
+    for (const TSpecialMark& mark : marks) {
+        const QRectF& r = mark.Rect;
+        const QPointF middle = r.center();
+        const double dot = std::max(pixel, r.height() * 0.05);
+        switch (mark.Kind) {
+            case TSpecialMark::Space:
+                aPainter.setBrush(color);
+                aPainter.drawEllipse(middle, dot, dot);
+                break;
+            case TSpecialMark::NoBreakSpace:
+                aPainter.setBrush(Qt::NoBrush);
+                aPainter.drawEllipse(QPointF(middle.x(), r.top() + r.height() * 0.35), dot * 2,
+                                     dot * 2);
+                break;
+            case TSpecialMark::Tab: {
+                // An arrow across the tab's room.
+                const double left = r.left() + std::min(r.width() * 0.15, 2.0);
+                const double right = std::max(left + 3 * pixel, r.right() - 2 * pixel);
+                const double head = std::min(r.height() * 0.15, right - left);
+                aPainter.drawLine(QPointF(left, middle.y()), QPointF(right, middle.y()));
+                aPainter.drawLine(QPointF(right, middle.y()),
+                                  QPointF(right - head, middle.y() - head));
+                aPainter.drawLine(QPointF(right, middle.y()),
+                                  QPointF(right - head, middle.y() + head));
+                break;
+            }
+            case TSpecialMark::LineBreak:
+            case TSpecialMark::ParagraphEnd: {
+                QFont font = aPainter.font();
+                font.setPixelSize(std::max(1, int(std::lround(r.height() * 0.7))));
+                aPainter.setFont(font);
+                aPainter.drawText(r.adjusted(pixel, 0, r.width(), 0),
+                                  Qt::AlignLeft | Qt::AlignVCenter,
+                                  mark.Kind == TSpecialMark::LineBreak ? QStringLiteral("\u21B5")
+                                                                       : QStringLiteral("\u00B6"));
+                break;
+            }
+        }
+    }
     aPainter.restore();
 }
 

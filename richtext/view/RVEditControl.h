@@ -153,6 +153,21 @@ public:
     // Replaces the misspelled word at the caret (one undo step) and checks its paragraph again.
     bool ReplaceMisspelling(const QString& aReplacement);
 
+    // Non-printing characters: when shown, a dot marks each space (a ring a no-break space),
+    // an arrow each tab, a bent arrow each line break and a pilcrow each paragraph's end, in the
+    // document and in its table cells. The marks are drawn over the document; its layout stays.
+    void SetShowSpecialCharacters(bool aValue);
+    bool ShowSpecialCharacters() const { return showSpecial_; }
+    struct TSpecialMark {
+        enum TKind { Space, NoBreakSpace, Tab, LineBreak, ParagraphEnd } Kind;
+        const TCustomRVData* Data;
+        int ItemNo;
+        QRectF Rect;  // layout units: the character's box, or the room after the line's end
+    };
+    // The marks of the items [aFirst, anEnd) of a document and of its tables' cells, in the
+    // document's order (a cell's after its table's); marks of items not laid out are left out.
+    std::vector<TSpecialMark> SpecialMarks(TCustomRVData& aData, int aFirst, int anEnd) const;
+
     // Resize handles: an editable control whose selection is exactly one picture (or hot
     // picture) draws eight small handles on the picture's rectangle; dragging one resizes the
     // picture (a corner keeps its proportions, a side changes one dimension; 1 at least), the
@@ -300,6 +315,7 @@ private:
     bool addMarkPlaces(TCustomRVData& aData, int aFirstItem, QRegion& aPlaces);
     // The marks of the items in the document's heights [fromY, toY).
     void paintSpellMarks(QPainter& aPainter, double fromY, double toY);
+    void paintSpecialMarks(QPainter& aPainter, double fromY, double toY);
 
     // The picture's rectangle inside its item (layout units; null when no handles are shown).
     QRectF handlesRect() const;
@@ -322,6 +338,7 @@ private:
     TRVEditPosition anchor_;
     int cellAnchorRow_ = -1, cellAnchorCol_ = -1, cellFocusRow_ = -1, cellFocusCol_ = -1;
     bool readOnly_ = false;
+    bool showSpecial_ = false;
     int zoom_ = 100;
     double desiredX_ = -1;
     bool caretShown_ = true;

@@ -142,6 +142,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     rvTopicContent->setObjectName(QStringLiteral("rvTopicContent"));
     rvTopicContent->setAccessibleName(FxnTr("Topic Editor"));
     rvTopicContent->setFrameShape(QFrame::NoFrame);
+    rvTopicContent->SetShowSpecialCharacters(FOptionsSettings->GetShowSpecialChars());
     RVRuler = new TRVRuler(normal);
     RVRuler->setVisible(FOptionsSettings->GetShowRuler());
     normalLayout->addWidget(RVRuler);
@@ -535,6 +536,7 @@ void TfrmTopicEditor::ApplySettings() {
     BreadCrumbTopic->setVisible(breadcrumb);
     BreadCrumbTopic->setEnabled(breadcrumb);
     RVRuler->setVisible(FOptionsSettings->GetShowRuler());
+    rvTopicContent->SetShowSpecialCharacters(FOptionsSettings->GetShowSpecialChars());
 }
 
 void TfrmTopicEditor::UpdateLockInfo() {

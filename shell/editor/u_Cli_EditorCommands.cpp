@@ -28,6 +28,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/tree/w_Cli_Condition.h"
 #include "shell/editor/w_Cli_Hyperlink.h"
+#include "shell/editor/u_Cli_EditorFormatCommands.h"
 #include "richtext/view/actions/RVADialogValues.h"
 
 namespace fxn {
@@ -256,6 +257,7 @@ void JoinEditorCommands(TmodGeneral& aGeneral) {
     aGeneral.SetActionHandler(QStringLiteral("actnInsertCondition"),
                               [general] { insertCondition(*general); });
     SetHyperlinkUseStandardAction(aGeneral, false);
+    JoinEditorFormatCommands(aGeneral);
 }
 
 }  // namespace fxn

@@ -945,6 +945,7 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         editor = TmodGeneral::Instance()->RVAControlPanel().DefaultControl();
     if (editor) {
         s.RichEditTarget = FCurrentFrame && FCurrentFrame->isAncestorOf(editor);
+        s.RichEditShowsSpecialChars = editor->ShowSpecialCharacters();
         const bool editable = s.RichEditTarget && !editor->ReadOnly() && editor->Editor();
         s.CanUndo = editable && editor->Editor()->CanUndo();
         s.CanRedo = editable && editor->Editor()->CanRedo();
