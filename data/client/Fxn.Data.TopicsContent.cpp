@@ -6,6 +6,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.RunningBuild.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
@@ -55,7 +56,7 @@ std::unique_ptr<QBuffer> TFxnTopicsContent::GetTopicContent(const QString& aTopi
                 "sure this is a valid Folionix project: %s");
             text.replace(QLatin1String("%s"), messageOf(e));
             // A running build logs it as an error of its own, which fails it.
-            if (const auto& log = FxnTopicsGeneratorHooks().Log)
+            if (const auto& log = FxnRunningBuild().Log)
                 log(text, ltError);
             else
                 FSvcUserNotification->NotifyUser(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
