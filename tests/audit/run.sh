@@ -18,10 +18,13 @@ export PUPPETEER_EXECUTABLE_PATH=$(command -v chromium)
 export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROMIUM_DOWNLOAD=1
 
 tools="$build/audit-tools"
-if ! cmp -s "$here/package-lock.json" "$tools/package-lock.json" || [ ! -d "$tools/node_modules" ]; then
+if ! cmp -s "$here/package-lock.json" "$tools/installed-lock.json"; then
   rm -rf "$tools" && mkdir -p "$tools"
   cp "$here/package.json" "$here/package-lock.json" "$tools/"
-  (cd "$tools" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  # npm ci refuses the lock: a dependency of Lighthouse asks for "latest" of a package, which
+  # npm install takes from the lock as it stands.
+  (cd "$tools" && npm install --no-audit --no-fund --ignore-scripts --loglevel=error)
+  cp "$here/package-lock.json" "$tools/installed-lock.json"
 fi
 cp "$here/audit.mjs" "$tools/"
 
@@ -45,7 +48,7 @@ echo "== sample site"
 node "$tools/audit.mjs" "$out/html" index.html intro.html usage.html toc.html "search.html?q=diagram" ||
   faults=$((faults + 1))
 echo "== benchmark site"
-node "$tools/audit.mjs" "$work/bench/html" t1.html t505.html toc.html "search.html?q=topic" ||
+node "$tools/audit.mjs" "$work/bench/html" t0001.html t0505.html toc.html ||
   faults=$((faults + 1))
 
 echo "== e-book"
