@@ -341,18 +341,22 @@ void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
     TFxnDataControlsLock lock;
     TmodDataConnection& c = *TmodDataConnection::Instance();
     TFxnKeywords& keywords = c.Keywords();
-    QString previousKeyword = aParentKeyword;
-    const int initialLevel = keywords.GetKeywordLevel(aParentKeyword);
-    int previousLevel = initialLevel;
+    // Captions are looked up in one index for the whole index file; an entry captioned as a
+    // sibling made before it is that keyword (its topics join it), any other is kept as written.
+    const TFxnKeywordsCaptionIndex captions(keywords);
     const std::vector<TChmTree::Node*> all = FKeywordsTree.Walk();
+    QHash<const TChmTree::Node*, QString> made;
+    made.reserve(qsizetype(all.size()));
     const int total = int(all.size());
     int index = 0;
     for (TChmTree::Node* n : all) {
         const TChmTOCItem& item = n->Item;
         LogStatus(QStringLiteral("Creating keyword \"%1\"").arg(item.sName), index, total);
         ++index;
-        const QString id = keywords.CreateKeyword();
-        keywords.SetKeywordCaption(id, FxnImportCaption(item.sName));
+        const QString parent = n->Parent ? made.value(n->Parent) : aParentKeyword;
+        const QString id = keywords.AddKeyword(parent, FxnImportCaption(item.sName));
+        if (id.isEmpty()) continue;
+        made.insert(n, id);
         for (qsizetype k = 0; k < item.aUrlList.size(); ++k) {
             QString topic = FFileToTopicId.value(item.aUrlList[k].toLower());
             // On a page split among several entries: the topic holding the anchor.
@@ -362,10 +366,6 @@ void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
             if (!holder.isEmpty()) topic = holder;
             if (!topic.isEmpty()) c.TopicsKeywords().AssociateTopicWithKeyword(topic, id);
         }
-        const int level = n->Depth + initialLevel + 1;
-        PlaceKeyword(id, level, previousKeyword, previousLevel);
-        previousKeyword = id;
-        previousLevel = level;
     }
 }
 

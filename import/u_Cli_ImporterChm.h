@@ -32,7 +32,8 @@ public:
 
     void AddTocToProject(const QString& aParentTopic);
     // Runs after AddTocToProject, whose page map it uses; a keyword goes to the topic holding
-    // its page's anchor.
+    // its page's anchor. Each entry becomes a keyword under its parent entry's keyword, captioned
+    // as written; an entry captioned exactly as an earlier sibling adds its topics to that one.
     void AddKeywordsToProject(const QString& aParentKeyword);
 
     const TChmTree& TocTree() const { return FTocTree; }

@@ -1,6 +1,8 @@
 // The WinHelp importer.
 #include "import/u_Cli_ImporterWinhelp.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -188,6 +190,9 @@ void TFxnImporterWinhelp::doParseRTFFiles() {
     const QString defaultFile =
         FOutputFolder + QFileInfo(FileName()).completeBaseName() + QStringLiteral(".rtf");
     bool defaultRead = false;
+    // The keywords of every topic are looked up in one caption index.
+    std::optional<TFxnKeywordsCaptionIndex> captions;
+    if (TmodDataConnection* c = TmodDataConnection::Instance()) captions.emplace(c->Keywords());
     for (const QString& name : FRtfFiles) {
         const QString path = ResolveInside(FOutputFolder, name);
         if (path.isEmpty() || !QFileInfo(path).isFile()) break;
@@ -336,14 +341,10 @@ void TFxnImporterWinhelp::addKeywords(const QString& aTopicId, const QStringList
         }
         if (!part.trimmed().isEmpty()) parts << part;
         QString parent = kws.GetProjectKeyword();
+        // Each part under the one before, as written: the same part again is the same keyword.
         for (const QString& p : parts) {
-            const QString caption = p.trimmed();
-            QString kw = kws.GetKeywordByCaption(caption, parent);
-            if (kw.isEmpty()) {
-                kw = kws.CreateKeyword();
-                kws.MoveKeyword(kw, parent, fkamAddChild);
-                kws.SetKeywordCaption(kw, caption);
-            }
+            const QString kw = kws.AddKeyword(parent, p.trimmed());
+            if (kw.isEmpty()) break;
             parent = kw;
         }
         if (parent != kws.GetProjectKeyword())

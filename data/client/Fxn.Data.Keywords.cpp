@@ -3,6 +3,7 @@
 
 #include <map>
 #include <utility>
+#include <QHash>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
@@ -66,7 +67,92 @@ bool captionBefore(const QVariant& a, const QVariant& b) {
 
 }  // namespace
 
+// Captions by parent: one entry per row, and per parent the rows of each case-folded caption.
+struct TFxnKeywords::TCaptionIndex {
+    struct Row {
+        QString Parent;  // idKey form
+        QString Caption;
+    };
+    QHash<QString, Row> Rows;                              // idKey(id) -> row
+    QHash<QString, QHash<QString, QStringList>> Children;  // parent -> folded caption -> ids
+
+    void add(const QString& anId, const QString& aParentId, const QString& aCaption) {
+        remove(anId);
+        const QString key = idKey(anId);
+        Rows.insert(key, Row{idKey(aParentId), aCaption});
+        Children[idKey(aParentId)][aCaption.toCaseFolded()].append(key);
+    }
+    void remove(const QString& anId) {
+        const auto row = Rows.find(idKey(anId));
+        if (row == Rows.end()) return;
+        const auto siblings = Children.find(row->Parent);
+        if (siblings != Children.end()) {
+            const auto same = siblings->find(row->Caption.toCaseFolded());
+            if (same != siblings->end()) {
+                same->removeOne(row.key());
+                if (same->isEmpty()) siblings->erase(same);
+            }
+            if (siblings->isEmpty()) Children.erase(siblings);
+        }
+        Rows.erase(row);
+    }
+    // The ids (idKey form) of the children of aParentId whose caption folds like aCaption.
+    const QStringList* folded(const QString& aParentId, const QString& aCaption) const {
+        const auto siblings = Children.constFind(idKey(aParentId));
+        if (siblings == Children.constEnd()) return nullptr;
+        const auto same = siblings->constFind(aCaption.toCaseFolded());
+        return same == siblings->constEnd() ? nullptr : &*same;
+    }
+    // The child of aParentId captioned exactly aCaption (idKey form); empty when none.
+    QString exact(const QString& aParentId, const QString& aCaption) const {
+        if (const QStringList* ids = folded(aParentId, aCaption))
+            for (const QString& id : *ids)
+                if (Rows.value(id).Caption == aCaption) return id;
+        return QString();
+    }
+    bool taken(const QString& aParentId, const QString& aCaption,
+               const std::set<QString>& anIgnored) const {
+        if (const QStringList* ids = folded(aParentId, aCaption))
+            for (const QString& id : *ids)
+                if (!anIgnored.count(id)) return true;
+        return false;
+    }
+};
+
 TFxnKeywords::TFxnKeywords(dataset::TDAMemTable* aDataTable) : TFxnFuncBase(aDataTable) {}
+
+TFxnKeywords::~TFxnKeywords() = default;
+
+std::unique_ptr<TFxnKeywords::TCaptionIndex> TFxnKeywords::ReadCaptionIndex() {
+    auto index = std::make_unique<TCaptionIndex>();
+    Unfiltered();
+    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+        index->add(FDataTable->Value(kId).toString(), FDataTable->Value(kParent).toString(),
+                   FDataTable->Value(kCaption).toString());
+    return index;
+}
+
+TFxnKeywords::TCaptionIndex& TFxnKeywords::Captions(std::unique_ptr<TCaptionIndex>& aScratch) {
+    if (FCaptionIndex) return *FCaptionIndex;
+    aScratch = ReadCaptionIndex();
+    return *aScratch;
+}
+
+void TFxnKeywords::IndexCurrentRow() {
+    if (!FCaptionIndex) return;
+    FCaptionIndex->add(FDataTable->Value(kId).toString(), FDataTable->Value(kParent).toString(),
+                       FDataTable->Value(kCaption).toString());
+}
+
+void TFxnKeywords::HoldCaptionIndex() {
+    if (FCaptionIndexHolders++ > 0) return;
+    RunUnlogged([&] { FCaptionIndex = ReadCaptionIndex(); });
+}
+
+void TFxnKeywords::ReleaseCaptionIndex() {
+    if (FCaptionIndexHolders <= 0) return;
+    if (--FCaptionIndexHolders == 0) FCaptionIndex.reset();
+}
 
 template <class Work>
 bool TFxnKeywords::RunUnlogged(Work&& aWork) {
@@ -101,6 +187,7 @@ QString TFxnKeywords::CreateKeyword() {
         FDataTable->SetValue(kParent, kRoot);
         FDataTable->SetValue(kCaption, caption);
         FDataTable->Post();
+        IndexCurrentRow();
         SetKeywordCaption(id, caption);
         result = id;
     });
@@ -119,6 +206,7 @@ QString TFxnKeywords::SetKeywordCaption(const QString& aKeywordId, const QString
                    FDataTable->Edit();
                    FDataTable->SetValue(kCaption, caption);
                    FDataTable->Post();
+                   IndexCurrentRow();
                    result = FDataTable->Value(kCaption).toString();
                });
     return result;
@@ -132,22 +220,29 @@ QString TFxnKeywords::GenerateUniqueCaption(const QString& aBaseCaption, const Q
                    std::set<QString> ignored;
                    for (const QString& id : aFilteredItems)
                        if (!id.isEmpty()) ignored.insert(idKey(id));
-                   if (aParentId.isEmpty())
-                       Unfiltered();
-                   else
-                       FilterChildren(aParentId);
-                   // The captions in use, case-folded.
-                   std::set<QString> taken;
-                   for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-                       if (ignored.count(idKey(FDataTable->Value(kId).toString()))) continue;
-                       taken.insert(FDataTable->Value(kCaption).toString().toCaseFolded());
+                   // The captions in use, case-folded (from the index when one is held).
+                   std::set<QString> used;
+                   const bool indexed = FCaptionIndex && !aParentId.isEmpty();
+                   if (!indexed) {
+                       if (aParentId.isEmpty())
+                           Unfiltered();
+                       else
+                           FilterChildren(aParentId);
+                       for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+                           if (ignored.count(idKey(FDataTable->Value(kId).toString()))) continue;
+                           used.insert(FDataTable->Value(kCaption).toString().toCaseFolded());
+                       }
                    }
+                   auto taken = [&](const QString& aCaption) {
+                       return indexed ? FCaptionIndex->taken(aParentId, aCaption, ignored)
+                                      : used.count(aCaption.toCaseFolded()) > 0;
+                   };
                    QString base = meta_text::TrimBlanks(aBaseCaption);
                    if (base.isEmpty()) base = newKeywordCaption();
                    int counter = GetTrailingNumber(aBaseCaption);
                    if (counter < 0) counter = 0;
                    QString candidate = base;
-                   while (taken.count(candidate.toCaseFolded())) {
+                   while (taken(candidate)) {
                        ++counter;
                        candidate = base + QLatin1Char(' ') + QString::number(counter);
                    }
@@ -178,6 +273,7 @@ bool TFxnKeywords::DeleteKeywordOnce(const QString& aKeywordId, std::set<QString
         }
         if (!LocateKeyword(aKeywordId)) return;
         FDataTable->Delete();
+        if (FCaptionIndex) FCaptionIndex->remove(aKeywordId);
         result = true;
     });
     return result;
@@ -193,7 +289,33 @@ void TFxnKeywords::DeleteAllKeywords() {
             else
                 FDataTable->Delete();
         }
+        if (FCaptionIndex) FCaptionIndex = ReadCaptionIndex();
     });
+}
+
+QString TFxnKeywords::AddKeyword(const QString& aParentId, const QString& aCaption) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnKeywords.AddKeyword(%s, %s)"), {aParentId, aCaption}, [&] {
+        if (!LocateKeyword(aParentId.isEmpty() ? kRoot : aParentId)) return;
+        const QString parent = FDataTable->Value(kId).toString();
+        QString caption = meta_text::TrimBlanks(aCaption);
+        if (caption.isEmpty()) caption = newKeywordCaption();
+        std::unique_ptr<TCaptionIndex> scratch;
+        const QString same = Captions(scratch).exact(parent, caption);
+        if (!same.isEmpty() && LocateKeyword(same)) {
+            result = FDataTable->Value(kId).toString();
+            return;
+        }
+        const QString id = NewItemId(32);
+        FDataTable->Append();
+        FDataTable->SetValue(kId, id);
+        FDataTable->SetValue(kParent, parent);
+        FDataTable->SetValue(kCaption, caption);
+        FDataTable->Post();
+        IndexCurrentRow();
+        result = id;
+    });
+    return result;
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -422,6 +544,7 @@ bool TFxnKeywords::MoveKeyword(const QString& aKeywordId, const QString& aRefere
                            FDataTable->SetValue(kCaption, caption);
                            FDataTable->SetValue(kParent, aReferencedKeywordId);
                            FDataTable->Post();
+                           IndexCurrentRow();
                            result = true;
                            return;
                        }

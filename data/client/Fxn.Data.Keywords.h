@@ -19,9 +19,16 @@
 //   table holds, never an empty entry). DeleteKeyword deletes each keyword of a damaged
 //   (cyclic) subtree once.
 // - DeleteAllKeywords works on the whole table, whatever filter the caller had set.
+// - While a caption index is held (TFxnKeywordsCaptionIndex, the importers hold one for a whole
+//   import), caption look-ups among siblings go through a hash built once from the table and
+//   kept in step by this class's own changes, in place of a pass over the siblings: the table
+//   must then change through this class only. Without it each look-up reads the siblings.
+// - AddKeyword keeps a caption as written: captions that differ in letter case are distinct
+//   keywords there; only the same caption under the same parent answers the keyword already made.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 #include <QString>
@@ -59,6 +66,7 @@ public:
 
     // aDataTable: the API keywords table (not owned).
     explicit TFxnKeywords(dataset::TDAMemTable* aDataTable);
+    ~TFxnKeywords() override;
 
     // A new keyword under the root, captioned "New keyword" (localized) made unique among the
     // root's children; its id, or an empty text when the root keyword is missing.
@@ -108,8 +116,25 @@ public:
     // Renames the keyword with sNewCaption made unique among its siblings; answers the caption
     // stored (the table's rules may change it on post), empty when the keyword does not exist.
     QString SetKeywordCaption(const QString& aKeywordId, const QString& sNewCaption);
+    // The child of aParentId (the root when it is empty) captioned aCaption exactly (trimmed;
+    // "New keyword" when blank), made when there is none, its caption kept as written; empty when
+    // the parent does not exist.
+    QString AddKeyword(const QString& aParentId, const QString& aCaption);
+
+    // Builds the caption index (HoldCaptionIndex) or drops it when the last holder lets it go.
+    void HoldCaptionIndex();
+    void ReleaseCaptionIndex();
 
 private:
+    struct TCaptionIndex;
+
+    // The index held, or one read from the table for this call alone (in aScratch).
+    TCaptionIndex& Captions(std::unique_ptr<TCaptionIndex>& aScratch);
+    // Reads every row into a new index (state kept by the caller's guard).
+    std::unique_ptr<TCaptionIndex> ReadCaptionIndex();
+    // The held index kept in step with the current row, just posted.
+    void IndexCurrentRow();
+
     // The operation pattern without the log entry, for the operations whose errors pass
     // unlogged: state saved, work, an open edit cancelled and the state restored on error.
     template <class Work>
@@ -125,6 +150,23 @@ private:
     // Whether aKeywordId is aCandidateId or one of its ancestors (the chain walked from
     // aCandidateId upwards, ending at the marker, an unknown id or a repeated one).
     bool IsSelfOrAncestorOf(const QString& aKeywordId, const QString& aCandidateId);
+
+    std::unique_ptr<TCaptionIndex> FCaptionIndex;
+    int FCaptionIndexHolders = 0;
+};
+
+// Holds the caption index of a keyword class for its lifetime (an import adding many keywords).
+class TFxnKeywordsCaptionIndex {
+public:
+    explicit TFxnKeywordsCaptionIndex(TFxnKeywords& aKeywords) : FKeywords(aKeywords) {
+        FKeywords.HoldCaptionIndex();
+    }
+    ~TFxnKeywordsCaptionIndex() { FKeywords.ReleaseCaptionIndex(); }
+    TFxnKeywordsCaptionIndex(const TFxnKeywordsCaptionIndex&) = delete;
+    TFxnKeywordsCaptionIndex& operator=(const TFxnKeywordsCaptionIndex&) = delete;
+
+private:
+    TFxnKeywords& FKeywords;
 };
 
 // The project list of the projects service.

@@ -2,6 +2,7 @@
 // deletes, the cursor-state guard, damaged trees, and the project list.
 #include "Fixture.h"
 
+#include <optional>
 #include <QRegularExpression>
 
 using namespace fxn;
@@ -435,3 +436,101 @@ TEST(KeywordsServer, ListProjectsWithoutDataConnectionIsLoggedAndRaised) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tree as "parent/caption" lines in walk order.
+QStringList paths(TFxnKeywords& aKeywords) {
+    QStringList out;
+    for (const TFxnKeywordsInfo& k : aKeywords.GetKeywordList(false)) {
+        QString name = k.Caption;
+        for (QString p = k.ParentId; !p.isEmpty() && p != Root; p = aKeywords.GetKeywordParent(p))
+            name = aKeywords.GetKeywordCaption(p) + u'/' + name;
+        out << name;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Captions given to AddKeyword are kept as written; only the same caption under the same parent
+// answers the keyword made before. Each case runs with and without a held caption index.
+TEST_F(Keywords, AddKeywordKeepsCaptionsAsWritten) {
+    struct Add {
+        int parent;  // index of an earlier addition, -1 for the root
+        const char* caption;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Add> adds;
+        std::vector<int> sameAs;  // per addition, the addition it answered (its own index if new)
+        QStringList tree;
+    } cases[] = {
+        {"options differing in case", {{-1, "-b"}, {-1, "-B"}}, {0, 1}, {"-b", "-B"}},
+        {"names differing in case",
+         {{-1, "typing.Final"}, {-1, "typing.final"}},
+         {0, 1},
+         {"typing.Final", "typing.final"}},
+        {"a true duplicate", {{-1, "dup"}, {-1, "dup"}}, {0, 0}, {"dup"}},
+        {"blanks around the caption", {{-1, " dup "}, {-1, "dup"}}, {0, 0}, {"dup"}},
+        {"a blank caption", {{-1, "  "}}, {0}, {"New keyword"}},
+        {"one caption under two parents",
+         {{-1, "open"}, {-1, "close"}, {0, "files"}, {1, "files"}, {0, "files"}},
+         {0, 1, 2, 3, 2},
+         {"close", "close/files", "open", "open/files"}},
+        {"a number kept",
+         {{-1, "step 2"}, {-1, "step"}, {-1, "step 2"}},
+         {0, 1, 0},
+         {"step", "step 2"}},
+    };
+    for (const bool held : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", index held" : ""));
+            keywords->DeleteAllKeywords();
+            std::optional<TFxnKeywordsCaptionIndex> index;
+            if (held) index.emplace(*keywords);
+            QStringList ids;
+            for (const Add& a : c.adds)
+                ids << keywords->AddKeyword(a.parent < 0 ? Root : ids[a.parent],
+                                            QString::fromUtf8(a.caption));
+            for (std::size_t i = 0; i < c.sameAs.size(); ++i) {
+                EXPECT_FALSE(ids[qsizetype(i)].isEmpty());
+                EXPECT_EQ(ids[qsizetype(i)], ids[c.sameAs[i]]) << "addition " << i;
+            }
+            EXPECT_EQ(paths(*keywords), c.tree);
+        }
+    }
+    EXPECT_TRUE(keywords->AddKeyword(QStringLiteral("NOSUCHID"), QStringLiteral("x")).isEmpty());
+}
+
+// Unique captions come out the same with a held caption index as without, through creates,
+// renames, moves and deletes made while it is held.
+TEST_F(Keywords, HeldCaptionIndexFollowsEveryChange) {
+    auto scenario = [&]() {
+        QStringList out;
+        const QString a = add(Root, QStringLiteral("Alpha"));
+        const QString b = add(Root, QStringLiteral("Beta"));
+        out << keywords->SetKeywordCaption(b, QStringLiteral("alpha"));  // taken: "alpha 1"
+        out << keywords->SetKeywordCaption(a, QStringLiteral("Gamma"));
+        out << keywords->SetKeywordCaption(b, QStringLiteral("ALPHA"));  // free again
+        const QString c = keywords->AddKeyword(a, QStringLiteral("alpha"));
+        EXPECT_TRUE(keywords->MoveKeyword(c, Root, fkamAddChild));  // beside "ALPHA"
+        out << keywords->GetKeywordCaption(c);
+        EXPECT_TRUE(keywords->DeleteKeyword(b));
+        out << keywords->GenerateUniqueCaption(QStringLiteral("Alpha"), Root, {});
+        out << keywords->GenerateUniqueCaption(QStringLiteral("alpha"), Root, {c});
+        out << keywords->GenerateUniqueCaption(QStringLiteral("gamma"), Root, {});
+        out << keywords->GenerateUniqueCaption(QStringLiteral("alpha"), a, {});
+        keywords->CreateKeyword();
+        out << keywords->CreateKeyword();
+        out << keywords->GetKeywordCaption(out.last());
+        out.removeAt(out.size() - 2);  // the id
+        return out;
+    };
+    const QStringList expected = {"alpha 1", "Gamma",   "ALPHA", "alpha 1",      "Alpha",
+                                  "alpha",   "gamma 1", "alpha", "New keyword 1"};
+    EXPECT_EQ(scenario(), expected);
+    keywords->DeleteAllKeywords();
+    const TFxnKeywordsCaptionIndex index(*keywords);
+    EXPECT_EQ(scenario(), expected);
+}

@@ -414,6 +414,52 @@ bool compileHelp(const QString& aFolder, const std::vector<std::pair<QString, QB
 
 }  // namespace
 
+// Index captions come through as written: captions that differ in letter case only are two
+// keywords, a caption repeated under another parent is its own keyword there, and only the same
+// caption under the same parent is one keyword holding the topics of both entries.
+TEST_F(Chm, IndexCaptionsAreKeptAsWritten) {
+    const std::vector<std::pair<QString, QByteArray>> pages = {
+        {"a.html", "<html><body><h1>A</h1><p>a</p></body></html>"},
+        {"b.html", "<html><body><h1>B</h1><p>b</p></body></html>"}};
+    const QByteArray toc = sitemapEntry("A", "a.html") + sitemapEntry("B", "b.html");
+    struct Case {
+        const char* name;
+        QByteArray index;
+        QStringList keywords;
+    } cases[] = {
+        {"options differing in case",
+         sitemapEntry("-b", "a.html") + sitemapEntry("-B", "b.html"),
+         {"-b: A", "-B: B"}},
+        {"names differing in case",
+         sitemapEntry("typing.Final", "a.html") + sitemapEntry("typing.final", "b.html"),
+         {"typing.Final: A", "typing.final: B"}},
+        {"a true duplicate",
+         sitemapEntry("dup", "a.html") + sitemapEntry("dup", "b.html"),
+         {"dup: A,B"}},
+        {"one child caption under two parents",
+         sitemapEntry("open", "a.html") + "<ul>" + sitemapEntry("files", "a.html") + "</ul>" +
+             sitemapEntry("close", "b.html") + "<ul>" + sitemapEntry("files", "b.html") + "</ul>",
+         {"close: B", "close/files: B", "open: A", "open/files: A"}},
+        {"children differing in case",
+         sitemapEntry("mode", "a.html") + "<ul>" + sitemapEntry("Raw", "a.html") +
+             sitemapEntry("raw", "b.html") + sitemapEntry("raw", "a.html") + "</ul>",
+         {"mode: A", "mode/Raw: A", "mode/raw: A,B"}},
+        {"a number kept",
+         sitemapEntry("step 2", "a.html") + sitemapEntry("step", "b.html"),
+         {"step: B", "step 2: A"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topics().DeleteAllTopics();
+        connection->Keywords().DeleteAllKeywords();
+        const QString folder = path(QStringLiteral("captions%1").arg(run++));
+        ASSERT_TRUE(compileHelp(folder, pages, toc, c.index));
+        ASSERT_TRUE(this->run(folder + "/help.chm"));
+        EXPECT_EQ(keywords(), c.keywords);
+    }
+}
+
 TEST_F(Chm, EntriesNamingPartsOfAPageShareItOnceAtTheirAnchors) {
     const QByteArray page =
         "<html><body><p>top text</p><p><a href=\"#s2\">to two</a> "
