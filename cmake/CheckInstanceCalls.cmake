@@ -24,7 +24,7 @@ set(allowed
   "shell/tree/fr_Cli_Toc.cpp|6|0|until the topic editor and tree frames get their logic classes"
   "shell/tree/m_Cli_TreeCommands.cpp|19|0|until the topic editor and tree frames get their logic classes"
   "shell/tree/u_Cli_RibbonTopicMenus.cpp|2|0|until the topic editor and tree frames get their logic classes"
-  "shell/tree/u_Cli_TreePanels.cpp|0|1|until the topic editor and tree frames get their logic classes"
+  "shell/tree/u_Cli_TreePanels.cpp|0|2|until the topic editor and tree frames get their logic classes (the commands joined, the command states refreshed before a context menu)"
   "shell/library/fr_Cli_Library.cpp|0|3|until the topic editor and tree frames get their logic classes"
   "shell/library/m_Cli_LibraryCommands.cpp|1|5|until the library panel gets its logic class"
   "shell/library/Fxn.Cli.Forms.LibItems.Select.cpp|1|0|until the library panel gets its logic class"

@@ -118,9 +118,9 @@ constexpr ContentTable kLibraryContent{
     ":idproject",
     "INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, `content`, `idproject`) "
     "VALUES (:id, :content, :idproject)",
-    "SELECT 1 FROM `libraryitems` WHERE `idlibraryitems` = :id AND `idproject` = :idproject "
-    "LIMIT 1",
-    "library item"};
+    // No owner check: in server mode the program sends a new library item's content at once,
+    // before the item's row is saved.
+    nullptr, "library item"};
 constexpr ContentTable kTopicContent{
     "SELECT content FROM `topicscontent` WHERE `idtopics` = :id AND `idproject` = :idproject",
     "INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, `idproject`) VALUES (:id, "
@@ -166,7 +166,7 @@ void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QBy
 // would stay behind as a row nothing reads).
 void writeOwnedContent(IDAConnection& c, ContentTable t, const QString& id,
                        const QByteArray& content, const QString& projectId) {
-    {
+    if (t.owner) {
         BoundCommand command(c, t.owner, {{"id", id}, {"idproject", projectId}});
         auto ds = command->OpenDataset();
         ds->First();

@@ -218,12 +218,6 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
 
     // Library-item content: its checksum is md5sum's digest; empty content has the empty text.
     const QString item = QStringLiteral("B1000000000000000000000000000001");
-    // Contents go to library items the project holds: the content of another is refused.
-    EXPECT_THROW(
-        client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(content)}),
-        std::exception);
-    EXPECT_EQ(client.Fxn5("GetLibraryItemContent", {Value::WideString(item)}).result.toBinary(),
-              QByteArray());
     newLibraryItems(client, {item});
     client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(content)});
     QString checksum =
