@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "richtext/RVCode.h"
 #include "richtext/RVHTMLText.h"
 
 namespace fxn {
@@ -365,11 +364,7 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
         else if (b && b->Options.Has(o))
             put(off);
     };
-    // code keeps its spaces, as <pre> does
-    if (RVHasCodeMark(s))
-        put("white-space: pre;");
-    else
-        flag(rvpaoNoWrap, "white-space: nowrap;", "white-space: normal;");
+    flag(rvpaoNoWrap, "white-space: nowrap;", "white-space: normal;");
     flag(rvpaoKeepLinesTogether, "page-break-inside: avoid;", "page-break-inside: auto;");
     flag(rvpaoKeepWithNext, "page-break-after: avoid;", "page-break-after: auto;");
     if (s.Options.Has(rvpaoWidowOrphanControl)) {

@@ -14,7 +14,6 @@
 
 #include "platform/graphics/Picture.h"
 #include "platform/zip/ZipArchive.h"
-#include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -801,8 +800,7 @@ void DocXReader::paragraph(QXmlStreamReader& x) {
         if (!inlineElement(x)) x.skipCurrentElement();
     }
     if (!started) startParagraph(direct);
-    auto style = styles_.find(paraStyleId_);
-    b_.EndParagraphOfLines(style != styles_.end() && RVIsCodeStyleName(style->second.name));
+    b_.EndParagraph();
     leave();
 }
 

@@ -17,7 +17,6 @@
 
 #include "platform/graphics/Picture.h"
 #include "richtext/RVHTMLReader.h"
-#include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -93,7 +92,6 @@ private:
     };
     struct Inline {
         bool bold = false, italic = false, code = false;
-        bool codeBlock = false;  // the text of a code block, in the code paragraph's font
         int heading = 0;
         QString link, extras;
     };
@@ -101,7 +99,7 @@ private:
     void walk(cmark_node* root, bool inNote);
     void enterBlock(cmark_node* n);
     void itemMarker();
-    int paraStyle(int heading, bool code, bool marker = false, const QString& language = {});
+    int paraStyle(int heading, bool code, bool marker = false);
     int textStyle(const Inline& in);
     void addText(const QString& text, bool code);
     void footnote(cmark_node* ref);
@@ -150,7 +148,7 @@ QString MarkdownReader::linkTarget(const QString& encoded) const {
 }
 
 int MarkdownReader::textStyle(const Inline& in) {
-    const int key = int(in.bold) | int(in.italic) << 1 | int(in.code) << 2 | int(in.codeBlock) << 3;
+    const int key = int(in.bold) | int(in.italic) << 1 | int(in.code) << 2;
     const auto cacheKey = std::make_pair(key, in.heading);
     auto found = textStyles_.find(cacheKey);
     if (found != textStyles_.end()) return found->second;
@@ -159,9 +157,7 @@ int MarkdownReader::textStyle(const Inline& in) {
     const TRVStyleTemplate* para = nullptr;
     if (in.heading > 0) para = templates.FindById(b_.HeadingTemplateId(in.heading));
     if (!para) para = templates.NormalStyleTemplate();
-    if (in.codeBlock) {
-        b_.ApplyCodeFont(f);
-    } else if (para) {
+    if (para) {
         templates.ApplyToTextStyle(f, para, nullptr);
         f.ParaStyleTemplateId = para->Id;
     } else if (in.heading > 0) {
@@ -171,7 +167,7 @@ int MarkdownReader::textStyle(const Inline& in) {
     }
     if (in.bold) f.Style.Include(fsBold);
     if (in.italic) f.Style.Include(fsItalic);
-    if (in.code) f.FontName = RVCodeFontName;
+    if (in.code) f.FontName = QStringLiteral("Courier New");
     const int no = b_.TextStyleNo(f);
     textStyles_[cacheKey] = no;
     return no;
@@ -179,34 +175,28 @@ int MarkdownReader::textStyle(const Inline& in) {
 
 // A paragraph inside list items is indented as the list; a marker paragraph takes the list
 // level's indents.
-int MarkdownReader::paraStyle(int heading, bool code, bool marker, const QString& language) {
+int MarkdownReader::paraStyle(int heading, bool code, bool marker) {
     const int indent = (lists_.empty() || marker ? 0 : lists_.back().indent) +
                        (marker ? 0 : quote_ * props_.DefaultItemProperties.ListLeftIndentPix);
     const auto key = std::make_pair(heading * 4 + int(code) + (quote_ > 0 ? 2 : 0), indent);
-    // code of a language is looked up by the builder, which finds equal styles
-    const bool cached = !code || language.isEmpty();
     auto found = paraStyles_.find(key);
-    if (cached && found != paraStyles_.end()) return found->second;
+    if (found != paraStyles_.end()) return found->second;
     TParaInfo p;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
-    if (code) {
-        b_.ApplyCodePara(p, language);
-    } else {
-        const TRVStyleTemplate* t = heading > 0 ? templates.FindById(b_.HeadingTemplateId(heading))
-                                                : templates.NormalStyleTemplate();
-        if (t) {
-            templates.ApplyToParaStyle(p, t);
-            p.StyleTemplateId = t->Id;
-        }
-        if (heading > 0) p.OutlineLevel = heading;
+    const TRVStyleTemplate* t = heading > 0 ? templates.FindById(b_.HeadingTemplateId(heading))
+                                            : templates.NormalStyleTemplate();
+    if (t) {
+        templates.ApplyToParaStyle(p, t);
+        p.StyleTemplateId = t->Id;
     }
+    if (heading > 0) p.OutlineLevel = heading;
     p.LeftIndent += px(indent);
     if (quote_ > 0 && props_.DefaultItemProperties.BlockQuoteBackColor != clNone)
         p.Background.Color = props_.DefaultItemProperties.BlockQuoteBackColor;
     if (code && props_.DefaultItemProperties.CodeBlockBackColor != clNone)
         p.Background.Color = props_.DefaultItemProperties.CodeBlockBackColor;
     const int no = b_.ParaStyleNo(p);
-    if (cached) paraStyles_[key] = no;
+    paraStyles_[key] = no;
     return no;
 }
 
@@ -450,20 +440,12 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                 }
                 break;
             case CMARK_NODE_CODE_BLOCK: {
-                // the info string's first word names the language
-                const QString language =
-                    RVSafeCodeLanguage(text(cmark_node_get_fence_info(n))
-                                           .section(u' ', 0, 0, QString::SectionSkipEmpty));
-                if (!take && !takeMarker_)
-                    b_.StartParagraph(paraStyle(0, true, false, language));
-                else
-                    b_.SetParagraphStyle(paraStyle(0, true, true, language));
+                if (!take && !takeMarker_) b_.StartParagraph(paraStyle(0, true));
                 takeMarker_ = false;
                 QString code = text(cmark_node_get_literal(n));
                 if (code.endsWith(u'\n')) code.chop(1);
                 Inline in = inline_.back();
                 in.code = true;
-                in.codeBlock = true;
                 b_.AddText(code.isEmpty() ? QString() : code, textStyle(in));
                 b_.EndParagraph();
                 break;
@@ -584,27 +566,6 @@ void MarkdownReader::Run(cmark_node* doc) {
 
 }  // namespace
 
-qsizetype RVMarkdownFrontMatterLength(const QByteArray& markdown) {
-    // "---" alone on the first line, up to a line of "---" or "..." alone
-    auto lineEnd = [&](qsizetype from) {
-        const qsizetype lf = markdown.indexOf('\n', from);
-        return lf < 0 ? markdown.size() : lf + 1;
-    };
-    auto isLine = [&](qsizetype from, qsizetype to, const char* mark) {
-        QByteArray line = markdown.mid(from, to - from);
-        while (line.endsWith('\n') || line.endsWith('\r') || line.endsWith(' ')) line.chop(1);
-        return line == mark;
-    };
-    qsizetype at = lineEnd(0);
-    if (at >= markdown.size() || !isLine(0, at, "---")) return 0;
-    while (at < markdown.size()) {
-        const qsizetype next = lineEnd(at);
-        if (isLine(at, next, "---") || isLine(at, next, "...")) return next;
-        at = next;
-    }
-    return 0;  // never closed: a rule and text, as CommonMark reads it
-}
-
 bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, QString& error,
                              const TRVMarkdownProperties& props, const QString& base) {
     if (!TRVReadBuilder::CheckInput(target, markdown.size(), RVReadMaxTextFileSize,
@@ -620,7 +581,6 @@ bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, 
             cmark_parser_attach_syntax_extension(tree.parser, table);
     QByteArray bytes = markdown;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    bytes.remove(0, RVMarkdownFrontMatterLength(bytes));
     cmark_parser_feed(tree.parser, bytes.constData(), size_t(bytes.size()));
     tree.doc = cmark_parser_finish(tree.parser);
     if (!tree.doc) {

@@ -25,10 +25,6 @@
 namespace fxn {
 
 // base: the folder that relative pictures and (with rvmdloBasePathLinks) links start from.
-// The length of the YAML front matter a Markdown file opens with (a line "---", the metadata,
-// a line "---" or "..."); 0 when there is none. It is metadata, never text of the document.
-qsizetype RVMarkdownFrontMatterLength(const QByteArray& markdown);
-
 bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, QString& error,
                              const TRVMarkdownProperties& props = {}, const QString& base = {});
 bool RVLoadMarkdownFromFile(TCustomRVData& target, const QString& fileName, QString& error,
