@@ -679,6 +679,18 @@ void TFxnGeneratorPdfWriter::PDFEngineUpdate() {
         for (const auto& [key, preference] : keys)
             if (MetaBool(key, false)) preferences |= 1u << preference;
         d.Root()->SetViewerPreference(preferences);
+        // Viewers show the document's title rather than its file name, and assistive technology
+        // reads the text in the project's language.
+        TPdfDictionary* catalog = d.Root()->Data();
+        if (!catalog->PdfDictionaryByName("ViewerPreferences"))
+            catalog->AddItem("ViewerPreferences",
+                             std::make_unique<TPdfDictionary>(catalog->ObjectMgr()));
+        catalog->PdfDictionaryByName("ViewerPreferences")
+            ->AddItem("DisplayDocTitle", std::make_unique<TPdfBoolean>(true));
+        if (TmodDataConnection* c = Connection()) {
+            const QString lang = c->Projects().GetProjectLanguageCodeAsHtml(true).trimmed();
+            if (!lang.isEmpty()) catalog->AddItem("Lang", std::make_unique<TPdfTextString>(lang));
+        }
         d.SetCompressionMethod(MetaInt("PdfCompressionLevel", 3) < 1 ? cmNone : cmFlateDecode);
         const int embed = MetaInt("PdfFontEmbed", 1);
         d.SetEmbeddedTTF(embed != 0);

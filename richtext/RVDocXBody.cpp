@@ -1159,7 +1159,7 @@ QByteArray OOXMLPictureDrawing(const TRVDocXPicture& p) {
     else
         r += "<wp:inline " + dist + '>' + extents;
     r += "<wp:docPr id=\"" + num(p.Id) + "\" name=\"" + MakeOOXMLAttrText(p.Name) + '"';
-    if (!p.Alt.isEmpty()) r += " title=\"" + MakeOOXMLAttrText(p.Alt) + '"';
+    if (!p.Alt.isEmpty()) r += " descr=\"" + MakeOOXMLAttrText(p.Alt) + '"';
     r += "/>";
     r += QByteArray("<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"") + drawingMain +
          "\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>";

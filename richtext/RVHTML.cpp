@@ -644,6 +644,15 @@ void Walker::Content() {
             o_.w("<span " + textClassAttr(assoc) + ">");
             classSpan = true;
         }
+        // Text set bold or italic against the normal text is stressed: a screen reader hears
+        // it so (the class keeps the look). Headings are bold by their own nature.
+        const TFontInfo& plain = st_.TextStyles[0];
+        const bool strong =
+            classSpan && !heading && s.Style.Has(fsBold) && !plain.Style.Has(fsBold);
+        const bool em =
+            classSpan && !heading && s.Style.Has(fsItalic) && !plain.Style.Has(fsItalic);
+        if (strong) o_.w("<strong>");
+        if (em) o_.w("<em>");
         const bool hint = !link && !item->Hint.isEmpty();
         if (hint) o_.w("<span " + enc(RVMakeHTMLTitleAttr(item->Hint)) + ">");
         if (item->StyleNo < 0)
@@ -651,6 +660,8 @@ void Walker::Content() {
         else
             textItem(i);
         if (hint) o_.w("</span>");
+        if (em) o_.w("</em>");
+        if (strong) o_.w("</strong>");
         if (link)
             o_.w("</a>");
         else if (classSpan)

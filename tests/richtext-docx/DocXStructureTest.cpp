@@ -296,7 +296,7 @@ TEST(DocXPictures, MediaEntriesRelationshipsAndContentTypes) {
     expectAll(doc, {{"inline picture", "<w:drawing><wp:inline distT=\"0\" distB=\"0\""},
                     {"extent of 4 x 3 pixels", "<wp:extent cx=\"38100\" cy=\"28575\"/>"},
                     {"object properties",
-                     "<wp:docPr id=\"1\" name=\"Pic 1\" title=\"a &quot;green&quot; box\"/>"},
+                     "<wp:docPr id=\"1\" name=\"Pic 1\" descr=\"a &quot;green&quot; box\"/>"},
                     {"embedded media", "<a:blip r:embed=\"prId1\" cstate=\"print\"/>"},
                     {"one-character footnote mark",
                      "<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/><w:t>*</w:t>"}});

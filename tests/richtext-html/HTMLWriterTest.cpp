@@ -27,10 +27,38 @@ TEST(HTMLWriter, TextStyleSpansAndSpaces) {
     HDoc d;
     d->AddText(QStringLiteral("a  b"), 3, 0);
     const QByteArray out = html(*d, editorOptions());
-    EXPECT_EQ(out, QByteArray("<p><span class=rvts3>a &nbsp;b</span></p>\r\n"));
+    // The default style 3 is italic: stressed text inside its span.
+    EXPECT_EQ(out, QByteArray("<p><span class=rvts3><em>a &nbsp;b</em></span></p>\r\n"));
     TRVSaveOptions x = editorOptions();
     x.Include(rvsoXHTML);
     EXPECT_TRUE(html(*d, x).contains("<span class=\"rvts3\">"));
+}
+
+// Bold and italic against the normal text are stressed inside the style's span; a heading's
+// bold is its own, and a style as bold as the normal text stresses nothing.
+TEST(HTMLWriter, BoldAndItalicStylesAreStrongAndEm) {
+    const struct {
+        const char* name;
+        TFontStyles style, normal;
+        int para;
+        const char* want;
+    } cases[] = {
+        {"bold", {fsBold}, {}, 0, "<span class=rvts1><strong>x</strong></span>"},
+        {"italic", {fsItalic}, {}, 0, "<span class=rvts1><em>x</em></span>"},
+        {"both", {fsBold, fsItalic}, {}, 0, "<span class=rvts1><strong><em>x</em></strong></span>"},
+        {"bold normal text", {fsBold}, {fsBold}, 0, "<span class=rvts1>x</span>"},
+        {"heading", {fsBold}, {}, 1, "<span class=rvts1>x</span>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDoc d;
+        d.style->TextStyles[0].Style = c.normal;
+        d.style->TextStyles[1].Style = c.style;
+        d.style->ParaStyles[1].OutlineLevel = 1;
+        d->AddText(QStringLiteral("x"), 1, c.para);
+        const QByteArray out = html(*d, editorOptions());
+        EXPECT_TRUE(out.contains(c.want)) << out.constData();
+    }
 }
 
 TEST(HTMLWriter, EmptyParagraphHoldsLineBreak) {
