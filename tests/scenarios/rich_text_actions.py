@@ -125,7 +125,7 @@ def check_html(project):
                   for c in glob.glob(os.path.join(site, "**", "*.css"), recursive=True))
     span = re.search(r'<span class="([\w-]+)"[^>]*>%s</span>' % BOLD, page)
     rule = span and re.search(r"\.%s\s*\{[^}]*font-weight:\s*bold" % span.group(1), css)
-    fx.check(re.search(r"<b>\s*%s" % BOLD, page) or rule, "the bold text in the page")
+    fx.check(re.search(r"<(b|strong)>\s*%s" % BOLD, page) or rule, "the bold text in the page")
     lists = re.findall(r"<ul[^>]*>(.*?)</ul>", page, re.S)
     fx.check(len(lists) == 1, "one bulleted list in the page (read %d)" % len(lists))
     fx.check_equal([re.sub(r"<[^>]+>", "", li).strip()

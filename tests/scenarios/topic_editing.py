@@ -207,7 +207,7 @@ def check_site(site):
                   for c in glob.glob(os.path.join(site, "**", "*.css"), recursive=True))
     span = re.search(r'<span class="([\w-]+)"[^>]*>%s</span>' % BOLD, page)
     rule = span and re.search(r"\.%s\s*\{[^}]*font-weight:\s*bold" % span.group(1), css)
-    fx.check(re.search(r"<b>\s*%s" % BOLD, page) or rule, "the bold text in the page")
+    fx.check(re.search(r"<(b|strong)>\s*%s" % BOLD, page) or rule, "the bold text in the page")
     link = re.search(r'<a [^>]*href="([^"#]+)[^"]*"[^>]*>\s*(?:<[^>]+>)*\s*%s' % LINK, page)
     fx.check(link, "a link around %r in the page" % LINK)
     target = os.path.normpath(os.path.join(os.path.dirname(first[0]), link.group(1)))
