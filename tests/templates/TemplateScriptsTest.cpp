@@ -105,8 +105,6 @@ public:
                          topicText([](const Topic&) { return QString(); }));
         topics.addMethod("GetTopicCaption", {str("aTopicId")}, "String",
                          topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
-        topics.addMethod("GetTopicDescription", {str("aTopicId")}, "String",
-                         topicText([](const Topic&) { return QString(); }));
         topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
