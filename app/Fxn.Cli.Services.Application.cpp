@@ -411,66 +411,55 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     return allGenerated ? 0 : 1;
 }
 
-namespace {
-
-// The console writes text with its control characters shown; the progress line needs its own.
-void WriteToTerminal(const QByteArray& aBytes) {
-    qsizetype done = 0;
-    while (done < aBytes.size()) {
-        const ssize_t n =
-            ::write(STDOUT_FILENO, aBytes.constData() + done, size_t(aBytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += n;
-    }
-}
-
-}  // namespace
-
-TFxnBuildProgressLine::TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole,
-                                             const QString& aBuildName, int aTotal)
+TFxnProgressLine::TFxnProgressLine(IFxnCliServiceConsole* aConsole, const QString& aName,
+                                   int aTotal, const QString& aUnit)
     : FConsole(aConsole),
-      FBuildName(aBuildName),
+      FName(aName),
+      FUnit(aUnit),
       FTotal(aTotal),
       FStart(QDateTime::currentMSecsSinceEpoch()) {}
 
-TFxnBuildProgressLine::~TFxnBuildProgressLine() {
-    Clear();
+TFxnProgressLine::~TFxnProgressLine() {
+    FConsole->SetStatusLine(QString());
 }
 
-QString TFxnBuildProgressLine::Text(const QString& aBuildName, int aDone, int aTotal,
-                                    qint64 aMilliseconds) {
-    return QStringLiteral("[%1] %2/%3 topics, %4 s")
-        .arg(aBuildName)
-        .arg(aDone)
-        .arg(aTotal)
-        .arg(aMilliseconds / 1000);
+QString TFxnProgressLine::Text(const QString& aName, int aDone, int aTotal, const QString& aUnit,
+                               qint64 aMilliseconds, const QString& aDetail) {
+    QString text = QStringLiteral("[%1] %2/%3 %4, %5 s")
+                       .arg(aName)
+                       .arg(aDone)
+                       .arg(aTotal)
+                       .arg(aUnit)
+                       .arg(aMilliseconds / 1000);
+    if (!aDetail.isEmpty()) text += QLatin1String(": ") + aDetail;
+    return text;
 }
 
-void TFxnBuildProgressLine::TopicPrepared() {
+void TFxnProgressLine::Step() {
     ++FDone;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - FLastDraw < 100 && FDone != FTotal) return;
-    Draw();
+    if (FDone == FTotal)
+        Draw();
+    else
+        DrawSoon();
 }
 
-void TFxnBuildProgressLine::Draw() {
+void TFxnProgressLine::SetDetail(const QString& aDetail) {
+    if (aDetail == FDetail) return;
+    FDetail = aDetail;
+    DrawSoon();
+}
+
+void TFxnProgressLine::DrawSoon() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool draw = now - FLastDraw >= 100;
+    if (draw) FLastDraw = now;
+    FConsole->SetStatusLine(Text(FName, FDone, FTotal, FUnit, now - FStart, FDetail), draw);
+}
+
+void TFxnProgressLine::Draw() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     FLastDraw = now;
-    QString line = Text(FBuildName, FDone, FTotal, now - FStart);
-    // A line longer than the terminal would wrap, and the carriage return reach only its end.
-    const int width = FConsole->ScreenWidth();
-    if (width > 1 && line.size() >= width) line.truncate(width - 1);
-    for (QChar& c : line)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u' ';
-    WriteToTerminal("\r" + line.toUtf8() + "\x1b[K");
-    FShown = true;
-}
-
-void TFxnBuildProgressLine::Clear() {
-    if (!FShown) return;
-    WriteToTerminal("\r\x1b[K");
-    FShown = false;
+    FConsole->SetStatusLine(Text(FName, FDone, FTotal, FUnit, now - FStart, FDetail));
 }
 
 bool TFxnCliServiceApplication::DoShowProgress() {
@@ -495,14 +484,15 @@ bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     std::optional<TFxnScriptCancelOnSignal> cancelOnSignal;
     if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(generator.get()))
         cancelOnSignal.emplace(script->Scripter().CancelFlag(), false);
-    std::optional<TFxnBuildProgressLine> progress;
+    std::optional<TFxnProgressLine> progress;
     if (DoShowProgress())
         progress.emplace(FSvcConsole, aBuild.Name,
-                         int(TmodDataConnection::Instance()->Topics().GetTopicList(false).size()));
+                         int(TmodDataConnection::Instance()->Topics().GetTopicList(false).size()),
+                         QStringLiteral("topics"));
     FProgress = progress ? &*progress : nullptr;
     struct ProgressEnded {
-        TFxnBuildProgressLine*& line;
-        std::optional<TFxnBuildProgressLine>& progress;
+        TFxnProgressLine*& line;
+        std::optional<TFxnProgressLine>& progress;
         ~ProgressEnded() {
             line = nullptr;
             progress.reset();
@@ -542,15 +532,7 @@ void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGener
     }
     // Each topic a build prepares logs a volatile "Preparing <caption>" line.
     if (FProgress && aKind == ltVolatile && aText.startsWith(QLatin1String("Preparing ")))
-        FProgress->TopicPrepared();
-    const bool printed =
-        level != TFxnCliServiceLoggingLevel::llVerbose || FOptionsGlobal->GetIsVerbose();
-    if (FProgress && printed) {
-        FProgress->Clear();
-        FSvcLogging->Log(aText, level, kGlobalTag);
-        FProgress->Draw();
-        return;
-    }
+        FProgress->Step();
     FSvcLogging->Log(aText, level, kGlobalTag);
 }
 
@@ -716,6 +698,36 @@ void ConfigureSplit(TFxnImportDialogLogic& aLogic, const TFxnCliImportOptions& a
     if (anOptions.SplitLevels < 9) aLogic.SetLevelChecked(anOptions.SplitLevels, false);
 }
 
+// The importers' status while the import's progress line shows: passed on to the wait status
+// that was in place, and shown as what the line's current step does.
+class TFxnImportStatusOnTerminal : public IFxnImportWaitStatus {
+public:
+    explicit TFxnImportStatusOnTerminal(TFxnProgressLine& aLine)
+        : FLine(aLine), FPrevious(FxnImportWaitStatus()) {
+        FxnSetImportWaitStatus(this);
+    }
+    ~TFxnImportStatusOnTerminal() override {
+        FxnSetImportWaitStatus(&FPrevious == &FxnImportWaitStatusHeadless() ? nullptr : &FPrevious);
+    }
+    TFxnImportStatusOnTerminal(const TFxnImportStatusOnTerminal&) = delete;
+    TFxnImportStatusOnTerminal& operator=(const TFxnImportStatusOnTerminal&) = delete;
+
+    void ForceClose() override { FPrevious.ForceClose(); }
+    void SetLog(const QString& aText, int aPos, int aMax) override {
+        FPrevious.SetLog(aText, aPos, aMax);
+        FLine.SetDetail(aPos >= 0 && aMax > 0 && aPos <= aMax
+                            ? QStringLiteral("%1 (%2/%3)").arg(aText).arg(aPos).arg(aMax)
+                            : aText);
+    }
+    void ShowMessage(const QString& aTitle, const QString& aMessage) override {
+        FPrevious.ShowMessage(aTitle, aMessage);
+    }
+
+private:
+    TFxnProgressLine& FLine;
+    IFxnImportWaitStatus& FPrevious;
+};
+
 // The message of the last error the user was told of since aCount notifications, else empty.
 QString LastErrorSince(const TFxnNotificationStack& aStack, int aCount) {
     TFxnNotificationStack copy = aStack;
@@ -802,6 +814,19 @@ int TFxnCliServiceApplication::DoHandleImport() {
 
     const std::shared_ptr<TFxnNotificationStack> notifications =
         FContainer->resolve<IFxnCliServiceUserNotification>().GetPastNotifications();
+    std::optional<TFxnProgressLine> progress;
+    std::optional<TFxnImportStatusOnTerminal> importStatus;
+    if (DoShowProgress()) {
+        progress.emplace(FSvcConsole, FxnTr("Importing"), int(files.size()),
+                         QStringLiteral("files"));
+        importStatus.emplace(*progress);
+        progress->Draw();
+    }
+    // The line goes before the lines that end the run.
+    auto endProgress = [&] {
+        importStatus.reset();
+        progress.reset();
+    };
     for (const QString& file : files) {
         if (gTerminateRequested) break;
         FSvcLogging->LogInfo(QStringLiteral("[%1 \"%2\"]").arg(FxnTr("Importing"), file),
@@ -814,7 +839,11 @@ int TFxnCliServiceApplication::DoHandleImport() {
         } catch (const std::exception& e) {
             reason = QString::fromUtf8(e.what());
         }
-        if (imported) continue;
+        if (imported) {
+            if (progress) progress->Step();
+            continue;
+        }
+        endProgress();
         if (reason.isEmpty() && !logic.ErrorList().empty())
             reason = logic.ErrorList().front().ErrorMessage;
         if (reason.isEmpty()) reason = LastErrorSince(*notifications, before);
@@ -823,6 +852,7 @@ int TFxnCliServiceApplication::DoHandleImport() {
         abandon();
         return 1;
     }
+    endProgress();
     if (gTerminateRequested) {
         abandon();
         FSvcLogging->LogWarning(FxnTr("Import stopped by the user."), kGlobalTag);

@@ -64,26 +64,29 @@ private:
     bool FMidLine = false;   // part of the current line is written already
 };
 
-// The progress line of a build on a terminal: the build's name, the topics prepared of the
-// project's topics and the time since the start, rewritten in place (carriage return, then
-// erase to the line end) at most ten times a second and cut to the terminal's width. Clear takes
-// it away before another line is written; Draw puts it back.
-class TFxnBuildProgressLine {
+// The progress line of a build or an import on a terminal: what runs, the steps done of all
+// (topics prepared, files imported), the time since the start and what the step does now, in the
+// console's status line at most ten times a second.
+class TFxnProgressLine {
 public:
-    TFxnBuildProgressLine(IFxnCliServiceConsole* aConsole, const QString& aBuildName, int aTotal);
-    ~TFxnBuildProgressLine();
-    void TopicPrepared();
-    void Clear();
+    TFxnProgressLine(IFxnCliServiceConsole* aConsole, const QString& aName, int aTotal,
+                     const QString& aUnit);
+    ~TFxnProgressLine();
+    void Step();
+    // What the current step does ("" for nothing).
+    void SetDetail(const QString& aDetail);
     void Draw();
-    // The line's text for a count and a time, without the control characters.
-    static QString Text(const QString& aBuildName, int aDone, int aTotal, qint64 aMilliseconds);
+    // The line's text for a count and a time.
+    static QString Text(const QString& aName, int aDone, int aTotal, const QString& aUnit,
+                        qint64 aMilliseconds, const QString& aDetail = {});
 
 private:
+    void DrawSoon();
+
     IFxnCliServiceConsole* FConsole;
-    QString FBuildName;
+    QString FName, FUnit, FDetail;
     int FTotal;
     int FDone = 0;
-    bool FShown = false;
     qint64 FStart;
     qint64 FLastDraw = -1000;
 };
@@ -121,8 +124,8 @@ private:
     int DoHandleScript();
     int DoHandleImport();
     bool DoOpenProject(const QString& aProjectPath);
-    // Whether builds show their progress line: standard output is a terminal and the run is
-    // not silent.
+    // Whether builds and imports show their progress line: standard output is a terminal and
+    // the run is not silent.
     bool DoShowProgress();
     bool TerminateRequested();
     void EnsureApplicationObject();
@@ -139,7 +142,7 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
-    TFxnBuildProgressLine* FProgress = nullptr;  // the running build's, when shown
+    TFxnProgressLine* FProgress = nullptr;  // the running build's, when shown
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;
 };

@@ -382,11 +382,45 @@ QString TFxnCliServiceConsole::ForTerminal(const QString& aText) const {
 }
 
 void TFxnCliServiceConsole::Write(const QString& aText) {
-    WriteRaw(ForTerminal(aText).toUtf8());
+    WriteText(ForTerminal(aText).toUtf8());
 }
 
 void TFxnCliServiceConsole::WriteLn(const QString& aText) {
-    WriteRaw(ForTerminal(aText).toUtf8() + '\n');
+    WriteText(ForTerminal(aText).toUtf8() + '\n');
+}
+
+void TFxnCliServiceConsole::WriteText(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    HideStatusLine();
+    WriteRaw(bytes);
+    FAtLineStart = bytes.endsWith('\n');
+    if (FAtLineStart && !FStatusLine.isEmpty()) DrawStatusLine();
+}
+
+void TFxnCliServiceConsole::SetStatusLine(const QString& aText, bool aDraw) {
+    if (!FColors) return;
+    FStatusLine = aText;
+    for (QChar& c : FStatusLine)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = u' ';
+    if (FStatusLine.isEmpty())
+        HideStatusLine();
+    else if (FAtLineStart && (aDraw || !FStatusShown))
+        DrawStatusLine();
+}
+
+void TFxnCliServiceConsole::HideStatusLine() {
+    if (!FStatusShown) return;
+    WriteRaw("\r\x1b[K");
+    FStatusShown = false;
+}
+
+void TFxnCliServiceConsole::DrawStatusLine() {
+    // A line as wide as the terminal would wrap, and the carriage return reach only its end.
+    QString line = FStatusLine;
+    const int width = ScreenWidth();
+    if (width > 1 && line.size() >= width) line.truncate(width - 1);
+    WriteRaw("\r" + line.toUtf8() + "\x1b[K");
+    FStatusShown = true;
 }
 
 std::uint16_t TFxnCliServiceConsole::Pause(const QString& Msg) {
@@ -394,7 +428,7 @@ std::uint16_t TFxnCliServiceConsole::Pause(const QString& Msg) {
     Write(Msg.isEmpty() ? FxnTr("Press any key") + QStringLiteral("...") : Msg);
     const std::uint16_t key = ReadKey();
     // The shell's prompt starts on a line of its own afterwards.
-    WriteRaw("\n");
+    WriteText("\n");
     return key;
 }
 

@@ -44,6 +44,12 @@ public:
     // The first error met writing to standard output ("" while none): the text that could not
     // be written is lost, so the run must not report success.
     virtual QString WriteError() const = 0;
+    // A line of progress on a terminal that the other output passes over: it is taken away
+    // before any text is written and drawn again once a line is finished. Cut to the terminal's
+    // width, control characters shown as spaces; an empty text takes it away. Without aDraw the
+    // text waits for the next time the line is drawn. Nothing of it is written when standard
+    // output is not a terminal.
+    virtual void SetStatusLine(const QString& aText, bool aDraw = true) = 0;
 };
 
 // On Linux the "console" is the terminal (or pipe) the program was started from: standard
@@ -75,6 +81,7 @@ public:
     void InsertLine() override;
     void DeleteLine() override;
     QString WriteError() const override { return FWriteError; }
+    void SetStatusLine(const QString& aText, bool aDraw = true) override;
 
     // The key code of the bytes a terminal sent for one key press (a character, an escape
     // sequence, or Escape and a key for Alt): as the key table gives it for the key and its
@@ -88,6 +95,10 @@ private:
     // aText as written to a terminal: control characters escaped (unchanged when not a terminal).
     QString ForTerminal(const QString& aText) const;
     void WriteRaw(const QByteArray& bytes);
+    // Text as written, passing over the status line.
+    void WriteText(const QByteArray& bytes);
+    void HideStatusLine();
+    void DrawStatusLine();
     void ApplyAttr(std::uint8_t attr);
     bool CursorQuery(std::int16_t& x, std::int16_t& y);
     std::uint16_t ReadKeyFromTerminal();
@@ -102,6 +113,9 @@ private:
     int FStdErr = -1;
     bool FColors = false;
     std::uint8_t FTextAttr = 0x07;
+    QString FStatusLine;
+    bool FStatusShown = false;
+    bool FAtLineStart = true;  // nothing of the current line is written yet
 };
 
 namespace services_console {

@@ -33,4 +33,6 @@ public:
     void InsertLine() override {}
     void DeleteLine() override {}
     QString WriteError() const override { return {}; }
+    void SetStatusLine(const QString& t, bool) override { statusLines << t; }
+    QStringList statusLines;  // every status line set, in order
 };

@@ -3,6 +3,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Fxn7Process.h"
 #include "import-importers/Fixture.h"
@@ -270,4 +277,94 @@ TEST_F(ImportCommand, PrintsTheImportsWarnings) {
     for (const QString& warning : importer.Warnings)
         EXPECT_TRUE(r.out.contains(QStringLiteral("/!\\ [IMPORT] - ") + warning + u'\n'))
             << r.out.toStdString();
+}
+
+// On a terminal an import shows one progress line over its files; piped, nothing of it.
+TEST_F(ImportCommand, AnImportShowsItsProgressOnATerminalOnly) {
+    writeFixtures();
+    connection->Projects().CloseProject();
+    const QString project = path("progress.fxn");
+    const QStringList args = {project, "import", path("guide.md"), path("notes/one.txt"),
+                              path("notes/two.md")};
+    const QByteArray terminal = onTerminal(args);
+    EXPECT_TRUE(terminal.contains("\r[Importing] 0/3 files, ")) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("\r[Importing] 3/3 files, ")) << terminal.toStdString();
+    const qsizetype summary = terminal.indexOf("Import successful");
+    ASSERT_GT(summary, 0);
+    EXPECT_GT(terminal.lastIndexOf("\r\x1b[K", summary), terminal.lastIndexOf(" files, ", summary));
+
+    ASSERT_TRUE(QFile::remove(project));
+    const RunResult piped = RunFxn7(kProgram, args);
+    ASSERT_EQ(piped.exitCode, 0) << piped.out.toStdString();
+    EXPECT_FALSE(piped.out.contains(u'\r'));
+    EXPECT_EQ(withoutTerminal(terminal), piped.out.toUtf8());
+}
+
+// Ctrl-C during an import stops it after the file being imported: nothing is saved, an
+// existing project keeps what it held and a project the run would have made is not there. The
+// run's output goes into a pipe of one page that is not read, so the run surely waits in the
+// middle of the import when the signal comes.
+TEST_F(ImportCommand, CtrlCLeavesTheProjectAsItWas) {
+    writeFixtures();
+    connection->Projects().CloseProject();
+    const QString existing = path("kept.fxn");
+    ASSERT_EQ(run({existing, "import", path("guide.md")}).exitCode, 0);
+    const QStringList before = snapshotOf(existing);
+    QDir(work.path()).mkpath(QStringLiteral("many"));
+    for (int i = 0; i < 300; ++i)
+        writeFile(path(QStringLiteral("many/file%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                  "text\n");
+
+    for (const QString& project : {existing, path("new.fxn")}) {
+        SCOPED_TRACE(project.toStdString());
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_GE(::fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
+        const QByteArray program = QFile::encodeName(kProgram);
+        const QByteArray projectArg = QFile::encodeName(project);
+        const QByteArray folder = QFile::encodeName(path("many"));
+        // Made before the fork: the child only replaces itself.
+        QList<QByteArray> environment = {"QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) environment << *e;
+        std::vector<char*> envp;
+        for (QByteArray& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* const argv[] = {
+            const_cast<char*>(program.constData()), const_cast<char*>(projectArg.constData()),
+            const_cast<char*>("import"), const_cast<char*>(folder.constData()), nullptr};
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+            ::execve(program.constData(), argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // The first file's line says the signal handlers are in place; then the signal.
+        QByteArray printed;
+        char buffer[4096];
+        while (!printed.contains("[Importing \"")) {
+            const ssize_t n = ::read(out[0], buffer, 1);
+            if (n <= 0) break;
+            printed.append(buffer, n);
+        }
+        ASSERT_TRUE(printed.contains("[Importing \"")) << printed.toStdString();
+        ::kill(child, SIGINT);
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << printed.toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 1) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("Import stopped by the user.")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("file299.txt")) << printed.toStdString();
+    }
+    EXPECT_EQ(snapshotOf(existing), before);
+    EXPECT_FALSE(QFile::exists(path("new.fxn")));
+    EXPECT_EQ(QDir(work.path()).entryList({"new.fxn*"}, QDir::Files), QStringList{});
 }
