@@ -1,8 +1,12 @@
 // The import command gives what the import dialog gives, and leaves nothing behind on a refusal.
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,16 +27,43 @@ using namespace fxn::test;
 namespace {
 
 const QString kProgram = QStringLiteral(FXN_TEST_FXN7);
+const char* const kLiveManual = "/usr/share/doc/live-manual/epub/live-manual.en.epub";
 
 class ImportCommand : public ImportFixture {
 protected:
-    // The topic tree, each topic followed by its text.
+    // The topic tree, each topic followed by its text and links, then the library's pictures
+    // with the md5 of their bytes.
     QStringList snapshot() {
         QStringList out;
-        for (const TFxnTopicsInfo& t : Topics().GetTopicList(false))
+        for (const TFxnTopicsInfo& t : Topics().GetTopicList(false)) {
+            const Content c = content(t.Id);
+            // A link names its topic by id, which differs between projects: by caption here.
+            QStringList links;
+            for (QString link : c.links) {
+                QStringList parts = link.split(u',');
+                if (parts.size() > 1 && parts[0] == QLatin1String("topiclink"))
+                    parts[1] = Topics().GetTopicCaption(parts[1]);
+                links << parts.join(u',');
+            }
+            // The text without its item boundaries: the program's run keeps the text of a link
+            // that leads nowhere as an item of its own, the test's setting joins it to the text
+            // beside it.
             out << QString((Topics().GetTopicLevel(t.Id) - 1) * 2, u' ') + t.Caption + u'=' +
-                       content(t.Id).text;
-        return out;
+                       QString(c.text).remove(u'|') + QStringLiteral(" links: ") + links.join(u' ');
+        }
+        TFxnLibraryItems& items = connection->LibraryItems();
+        QStringList pictures;
+        for (const auto& i : items.GetItemList({1})) {
+            const std::unique_ptr<QBuffer> bytes = items.GetItemContent(i.Id);
+            pictures << i.Caption + QStringLiteral(" (md5 ") +
+                            QString::fromLatin1(
+                                QCryptographicHash::hash(bytes ? bytes->data() : QByteArray(),
+                                                         QCryptographicHash::Md5)
+                                    .toHex()) +
+                            u')';
+        }
+        pictures.sort();
+        return out + pictures;
     }
     // The snapshot of a project file, opened and closed again.
     QStringList snapshotOf(const QString& aProject) {
@@ -70,6 +101,32 @@ protected:
         writeFile(path("notes/one.txt"), "one\n");
         writeFile(path("notes/two.md"), "# Two\n\ntwo\n");
         writeFile(path("notes/inner/three.txt"), "three\n");
+        writeHelp();
+    }
+    // "help/help.chm" compiled by chmcmd: two pages in a contents tree, one with a picture.
+    void writeHelp() {
+        QDir(work.path()).mkpath(QStringLiteral("help"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(40, 90, 160));
+        ASSERT_TRUE(picture.save(path("help/logo.png"), "PNG"));
+        writeFile(path("help/one.htm"),
+                  "<html><head><title>One</title></head><body><h1>One</h1><p>first page "
+                  "<img src=\"logo.png\" alt=\"logo\"></p></body></html>");
+        writeFile(path("help/two.htm"),
+                  "<html><head><title>Two</title></head><body><p>second page</p></body></html>");
+        writeFile(path("help/help.hhp"),
+                  "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nTitle=Help\n\n"
+                  "[FILES]\none.htm\ntwo.htm\nlogo.png\n");
+        writeFile(path("help/toc.hhc"),
+                  "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" "
+                  "value=\"One\"><param name=\"Local\" value=\"one.htm\"></object><ul><li>"
+                  "<object type=\"text/sitemap\"><param name=\"Name\" value=\"Two\"><param "
+                  "name=\"Local\" value=\"two.htm\"></object></ul></ul></body></html>\n");
+        QProcess chmcmd;
+        chmcmd.setWorkingDirectory(path("help"));
+        chmcmd.start(QStringLiteral("chmcmd"), {QStringLiteral("help.hhp")});
+        ASSERT_TRUE(chmcmd.waitForFinished(60000) && chmcmd.exitCode() == 0)
+            << "chmcmd (fp-utils, tools/deps/) did not compile the fixture";
     }
     QString title;
 };
@@ -113,6 +170,18 @@ TEST_F(ImportCommand, GivesTheTopicsTheDialogGives) {
          },
          "book",
          3},
+        {"compiled help with a picture",
+         {"help/help.chm"},
+         {},
+         filePage("help/help.chm"),
+         "help",
+         2},
+        {"e-book of Debian's live manual (tools/deps/corpus.txt)",
+         {QString::fromLatin1(kLiveManual)},
+         {},
+         [](TFxnImportDialogLogic& d) { d.SetFilePath(QString::fromLatin1(kLiveManual)); },
+         "live-manual.en",
+         190},
         {"folder with its sub-folders",
          {"notes"},
          {"-subfolders"},
@@ -136,14 +205,22 @@ TEST_F(ImportCommand, GivesTheTopicsTheDialogGives) {
         ASSERT_TRUE(dialog.ImportFiles(dialog.BuildFileList()))
             << NotificationTexts().join('\n').toStdString();
         const QStringList expected = snapshot();
-        EXPECT_EQ(expected.size(), c.topics) << expected.join('\n').toStdString();
+        EXPECT_EQ(int(Topics().GetTopicList(false).size()), c.topics);
         connection->Projects().CloseProject();
 
         QStringList files;
-        for (const QString& f : c.files) files << path(f);
+        for (const QString& f : c.files) files << (QDir::isAbsolutePath(f) ? f : path(f));
         const RunResult r = run(QStringList{commandProject, "import"} + files + c.options);
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-        EXPECT_EQ(snapshotOf(commandProject), expected);
+        const QStringList got = snapshotOf(commandProject);
+        EXPECT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i)
+            if (got[i] != expected[i]) {
+                ADD_FAILURE() << "line " << i << ": " << got[i].left(300).toStdString()
+                              << "\n  where the dialog gives: "
+                              << expected[i].left(300).toStdString();
+                break;
+            }
         EXPECT_EQ(title, QString::fromLatin1(c.title));
     }
 }
