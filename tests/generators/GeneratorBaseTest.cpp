@@ -22,6 +22,7 @@
 #include "OpenFileLimit.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
+#include "generators/u_Fxn_JsSearchEngine.h"
 
 using namespace fxn;
 
@@ -523,6 +524,40 @@ TEST(GeneratorCompile, ManyJobsWriteWhatOneJobWrites) {
                 EXPECT_TRUE(files == oneJob[pass]) << "pass " << pass;
         }
     }
+}
+
+// The search index of texts counted on worker threads during a build of several jobs is the one
+// counted as they come: more texts than one batch, words shared between topics, a topic added
+// twice in a row and again later, words under the minimum length, case and separators.
+TEST(GeneratorCompile, SearchTextsCountedOnManyJobsGiveTheOneJobIndex) {
+    const QStringList words = {"Alpha", "beta", "GAMMA", "delta", "\u00c9t\u00e9", "x", "\u0130z"};
+    const auto fill = [&](TFxnJsSearchEngine& anIndex) {
+        anIndex.ClearSearchData();
+        for (int i = 0; i < 700; ++i) {
+            QString text;
+            for (int w = 0; w < 5 + i % 13; ++w)
+                text += words[(i * 7 + w * 3) % words.size()] + QStringLiteral("%1").arg(w % 3) +
+                        (w % 4 ? u' ' : u',');
+            const QString topic = QStringLiteral("T%1").arg(i % 500);
+            anIndex.AddSearchData(text, topic, 1 + i % 3);
+            if (i % 97 == 0) anIndex.AddSearchData(QStringLiteral("beta0 again"), topic, 2);
+        }
+    };
+    TFxnJsSearchEngine alone;
+    fill(alone);
+    const QString expected = alone.GetJsData();
+    EXPECT_TRUE(expected.contains(QStringLiteral("'again',[")));
+    Env env;
+    auto g = env.make();
+    g->Environment().Jobs = 4;
+    QString counted;
+    g->body = [&](TestGenerator&) {
+        TFxnJsSearchEngine index;
+        fill(index);
+        counted = index.GetJsData();
+    };
+    ASSERT_TRUE(g->Compile(env.out + "index.html", env.templ));
+    EXPECT_EQ(counted, expected);
 }
 
 TEST(GeneratorKinds, TableAndExceptionLog) {
