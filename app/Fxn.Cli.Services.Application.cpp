@@ -398,6 +398,7 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     // Every selected build is attempted; the command fails when one of them failed. A
     // termination signal stops the run as the window's stop does: no further build starts, a
     // script is cancelled, an outside compiler is ended; the command then fails.
+    TFxnGeneratorBase::DefaultEnvironment().Jobs = FOptionsBuild->GetJobs();
     bool allGenerated = true;
     for (const TFxnBuildInfo& build : selected) {
         if (gTerminateRequested) break;

@@ -31,6 +31,9 @@ public:
     virtual void AddVariableOverride(const QString& aValue) = 0;
     virtual void ClearExcept() = 0;
     virtual void ClearOnly() = 0;
+    // The jobs of each build (0: one per core).
+    virtual int GetJobs() const { return 0; }
+    virtual void SetJobs(int) {}
 };
 
 class TFxnCliOptionsBuild : public IFxnCliOptionsBuild {
@@ -53,8 +56,11 @@ public:
     void AddVariableOverride(const QString& aValue) override;
     void ClearExcept() override { FExcept.clear(); }
     void ClearOnly() override { FOnly.clear(); }
+    int GetJobs() const override { return FJobs; }
+    void SetJobs(int aValue) override { FJobs = aValue; }
 
 private:
+    int FJobs = 0;
     QStringList FExcept;
     QStringList FOnly;
     bool FShowHelp = false;

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,16 @@ IFxnGeneratorProject* gDefaultProject = nullptr;
 std::vector<std::pair<QString, TFxnGeneratorBase::TFxnGeneratorClass>>& kindTable() {
     static std::vector<std::pair<QString, TFxnGeneratorBase::TFxnGeneratorClass>> table;
     return table;
+}
+
+// Whether two regular files (neither a link) hold the same bytes.
+bool sameRegularFiles(const QString& aSource, const QString& aTarget) {
+    const QFileInfo source(aSource), target(aTarget);
+    if (target.isSymLink() || !target.isFile() || source.isSymLink() ||
+        source.size() != target.size())
+        return false;
+    QFile a(aSource), b(aTarget);
+    return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
 }
 
 QString withSlash(QString path) {
@@ -449,10 +460,12 @@ bool TFxnGeneratorBase::templateCopyAssets() {
             ok = false;
             continue;
         }
+        copied << target;
+        // An asset the folder holds already, byte for byte, stays as it is.
+        if (sameRegularFiles(source, target)) continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
         if (!QFile::copy(source, target)) ok = false;
-        copied << target;
     }
     if (!ok) {
         DiagnosticLog(QStringLiteral("Error while copying assets"));
@@ -490,6 +503,8 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
         FErrorFilePool.clear();
         discardFilePool();
         FOpenFiles.clear();
+        FWorkers.reset();
+        workers();
         FPoolOpen = true;
         if (!FProject) return true;
         FInitialTopic = FProject->GetCurrentTopic();
@@ -536,6 +551,7 @@ bool TFxnGeneratorBase::DoAfterCompile() {
 
 void TFxnGeneratorBase::restoreProject() {
     discardFilePool();
+    FWorkers.reset();
     FOpenFiles.clear();
     FPoolOpen = false;
     if (FProject && FHaveInitialLibItems) {
@@ -611,20 +627,33 @@ QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
     return aText.toUtf8();
 }
 
+TFxnBuildWorkers& TFxnGeneratorBase::workers() {
+    if (!FWorkers)
+        FWorkers = std::make_unique<TFxnBuildWorkers>(TFxnBuildWorkers::ThreadsForJobs(FEnv.Jobs));
+    return *FWorkers;
+}
+
 TFxnGeneratorBase::PoolEntry* TFxnGeneratorBase::poolFile(const QString& aFileName,
                                                           const QString& aKey) {
     auto [found, created] = FFilePool.try_emplace(aKey);
     PoolEntry& entry = found->second;
-    if (entry.File) return &entry;
+    if (entry.Open) return &entry;
     if (created) {
-        // The first write of the name in this run: a new temporary file beside it (one a killed
-        // build left is replaced, never followed if it is a link).
         const QFileInfo target(aFileName);
-        QDir().mkpath(target.absolutePath());
+        const QString folder = target.absolutePath();
+        if (!FMadeFolders.contains(folder)) {
+            QDir().mkpath(folder);
+            FMadeFolders.insert(folder);
+        }
         entry.Path = aFileName;
-        entry.TempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+        entry.TempPath = folder + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".fxn-part");
-        QFile::remove(entry.TempPath);
+    } else {
+        // Written again after it left the open files: its worker is done with it first, and
+        // bytes found the same as the old file's are taken back from it.
+        workers().Wait(entry.Task);
+        entry.Task.reset();
+        takeBackOldBytes(entry);
     }
     if (OpenFileCount() >= MaxOpenFiles) {
         // Close the file written least recently; it is reopened for appending when needed.
@@ -633,17 +662,11 @@ TFxnGeneratorBase::PoolEntry* TFxnGeneratorBase::poolFile(const QString& aFileNa
         auto oldest = std::min_element(
             FOpenFiles.begin(), FOpenFiles.end(),
             [](const PoolEntry* a, const PoolEntry* b) { return a->LastWrite < b->LastWrite; });
-        closePoolFile(**oldest);
+        PoolEntry* closing = *oldest;
         FOpenFiles.erase(oldest);
+        closePoolFile(*closing);
     }
-    auto file = std::make_unique<QFile>(entry.TempPath);
-    if (!file->open(created ? QIODevice::WriteOnly | QIODevice::NewOnly
-                            : QIODevice::WriteOnly | QIODevice::Append)) {
-        // Never opened, the name is forgotten as before: the pool keeps only files it wrote.
-        if (created) FFilePool.erase(found);
-        return nullptr;
-    }
-    entry.File = std::move(file);
+    entry.Open = true;
     if (created) {
         FGeneratorInfo->_GeneratedFiles() << aFileName;
         if (FGeneratorInfo->BOMOutput &&
@@ -655,55 +678,169 @@ TFxnGeneratorBase::PoolEntry* TFxnGeneratorBase::poolFile(const QString& aFileNa
 }
 
 void TFxnGeneratorBase::poolWrite(PoolEntry& anEntry, const QByteArray& aBytes) {
-    if (anEntry.File->write(aBytes) != aBytes.size() && anEntry.Error.isEmpty())
-        anEntry.Error = anEntry.File->errorString();
+    anEntry.Pending += aBytes;
+    // A large file goes to its temporary file as it comes rather than whole at its end.
+    if (anEntry.Pending.size() > MaxPendingBytes) settlePoolEntry(anEntry, false);
 }
 
 void TFxnGeneratorBase::closePoolFile(PoolEntry& anEntry) {
-    if (!anEntry.File) return;
-    if (!anEntry.File->flush() && anEntry.Error.isEmpty())
-        anEntry.Error = anEntry.File->errorString();
-    anEntry.File.reset();
+    if (!anEntry.Open) return;
+    anEntry.Open = false;
+    PoolEntry* entry = &anEntry;
+    anEntry.Task = workers().Post([entry] { settlePoolEntry(*entry, true); });
 }
 
 namespace {
+
+QString systemMessage(int anError) {
+    return QString::fromLocal8Bit(std::strerror(anError));
+}
 
 // Puts what a file or folder holds on the disk; the system's message when that fails.
 QString syncToDisk(const QString& aPath, bool aFolder) {
     const int fd = ::open(QFile::encodeName(aPath).constData(),
                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (aFolder ? O_DIRECTORY : 0));
-    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd < 0) return systemMessage(errno);
     int rc;
     while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
     }
     const int error = errno;
     ::close(fd);
-    return rc == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+    return rc == 0 ? QString() : systemMessage(error);
 }
 
-// Starts writing a file's bytes to the disk without waiting for them.
-void startWriteBack(const QString& aPath) {
+// How a regular file (never through a link) begins: 0 not with these bytes, 1 with them and
+// more, 2 with exactly these bytes.
+int oldFileMatch(const QString& aPath, const QByteArray& aBytes) {
     const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (fd < 0) return 0;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= aBytes.size();
+    QByteArray chunk(qsizetype(std::min<qint64>(aBytes.size(), 1 << 16)), Qt::Uninitialized);
+    for (qsizetype at = 0; same && at < aBytes.size();) {
+        const ssize_t n =
+            ::read(fd, chunk.data(), size_t(std::min(chunk.size(), aBytes.size() - at)));
+        if (n < 0 && errno == EINTR) continue;
+        same = n > 0 && std::memcmp(chunk.constData(), aBytes.constData() + at, size_t(n)) == 0;
+        at += n > 0 ? n : 0;
+    }
     ::close(fd);
+    return !same ? 0 : st.st_size == aBytes.size() ? 2 : 1;
+}
+
+// Writes bytes to a file: a new one (one a stopped build left is replaced, never followed if it
+// is a link) or at the end of one this run made; its write-back to the disk is started, not
+// waited for. The system's message when that fails.
+QString writeToFile(const QString& aPath, const QByteArray& aBytes, bool isNew) {
+    const QByteArray name = QFile::encodeName(aPath);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW |
+                      (isNew ? O_CREAT | O_EXCL : O_APPEND);
+    int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0 && isNew && errno == EEXIST && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0) return systemMessage(errno);
+    QString error;
+    for (qsizetype at = 0; at < aBytes.size();) {
+        const ssize_t n = ::write(fd, aBytes.constData() + at, size_t(aBytes.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = systemMessage(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        at += n;
+    }
+    if (error.isEmpty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0 && error.isEmpty()) error = systemMessage(errno);
+    return error;
 }
 
 }  // namespace
 
+void TFxnGeneratorBase::settlePoolEntry(PoolEntry& anEntry, bool isOldKept) {
+    if (anEntry.Error.isEmpty()) {
+        const int match = anEntry.State == PoolEntry::psNew && isOldKept
+                              ? oldFileMatch(anEntry.Path, anEntry.Pending)
+                              : 0;
+        if (match > 0) {
+            anEntry.State = PoolEntry::psSame;
+            anEntry.SameWhole = match == 2;
+            anEntry.SameSize = anEntry.Pending.size();
+            anEntry.SameHash =
+                qHashBits(anEntry.Pending.constData(), size_t(anEntry.Pending.size()), 0);
+        } else if (anEntry.State != PoolEntry::psSame) {
+            anEntry.Error = writeToFile(anEntry.TempPath, anEntry.Pending,
+                                        anEntry.State == PoolEntry::psNew);
+            anEntry.State = PoolEntry::psWritten;
+            anEntry.NeedsSync = true;
+        }
+    }
+    anEntry.Pending = QByteArray();
+}
+
+void TFxnGeneratorBase::takeBackOldBytes(PoolEntry& anEntry) {
+    if (anEntry.State != PoolEntry::psSame) return;
+    QFile old(anEntry.Path);
+    const QByteArray bytes =
+        old.open(QIODevice::ReadOnly) ? old.read(anEntry.SameSize) : QByteArray();
+    if (bytes.size() == anEntry.SameSize &&
+        qHashBits(bytes.constData(), size_t(bytes.size()), 0) == anEntry.SameHash) {
+        anEntry.Pending = bytes;
+        anEntry.State = PoolEntry::psNew;
+    } else if (anEntry.Error.isEmpty()) {
+        anEntry.Error = QStringLiteral("The file was changed while the build wrote it");
+    }
+}
+
+void TFxnGeneratorBase::syncPoolEntry(PoolEntry& anEntry) {
+    anEntry.NeedsSync = false;
+    if (anEntry.Error.isEmpty()) anEntry.Error = syncToDisk(anEntry.TempPath, false);
+}
+
+void TFxnGeneratorBase::removeStaleTemporaryFiles() {
+    const QString suffix = QStringLiteral(".fxn-part");
+    std::set<QString> folders;
+    for (const auto& [key, entry] : FFilePool)
+        if (entry.State != PoolEntry::psWritten) folders.insert(QFileInfo(entry.Path).absolutePath());
+    for (const QString& folder : folders) {
+        const QStringList names = QDir(folder).entryList(
+            {QStringLiteral(".*") + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            const QString page = folder + u'/' + name.mid(1, name.size() - 1 - suffix.size());
+            const auto it = FFilePool.find(QDir::cleanPath(page).toLower());
+            if (it != FFilePool.end() && it->second.State != PoolEntry::psWritten &&
+                it->second.TempPath == folder + u'/' + name)
+                QFile::remove(it->second.TempPath);
+        }
+    }
+}
+
 bool TFxnGeneratorBase::commitFilePool() {
     bool ok = true;
-    // A page takes its name only once its bytes are on the disk; the folders' entries for the
-    // new names follow, each folder once. Every page is written back first and waited for
-    // before any rename: a sync between two renames would commit the file system's journal once
-    // per page, syncs in a row share its commits.
-    for (auto& [key, entry] : FFilePool) {
-        closePoolFile(entry);
-        if (entry.Error.isEmpty()) startWriteBack(entry.TempPath);
-    }
+    // Every file is settled (its bytes compared with the old file's or written back), then
+    // every one written is synced, before any rename: a page takes its name only once its bytes
+    // are on the disk, and a sync between two renames would commit the file system's journal
+    // once per page, syncs in a row share its commits. The folders' entries for the new names
+    // follow, each folder once.
+    for (auto& [key, entry] : FFilePool) closePoolFile(entry);
+    FOpenFiles.clear();
+    workers().WaitAll();
+    // A file whose old one only began with its bytes is written whole after all.
     for (auto& [key, entry] : FFilePool)
-        if (entry.Error.isEmpty()) entry.Error = syncToDisk(entry.TempPath, false);
+        if (entry.State == PoolEntry::psSame && !entry.SameWhole) {
+            takeBackOldBytes(entry);
+            PoolEntry* e = &entry;
+            entry.Task = workers().Post([e] { settlePoolEntry(*e, false); });
+        }
+    workers().WaitAll();
+    for (auto& [key, entry] : FFilePool)
+        if (entry.NeedsSync) {
+            PoolEntry* e = &entry;
+            entry.Task = workers().Post([e] { syncPoolEntry(*e); });
+        }
+    workers().WaitAll();
+    removeStaleTemporaryFiles();
     std::set<QString> renamedIn;
+    bool recorded = false;
     for (auto& [key, entry] : FFilePool) {
         if (entry.Error.isEmpty()) {
             // The output file the build is told to write may be replaced like the template's pages.
@@ -711,21 +848,27 @@ bool TFxnGeneratorBase::commitFilePool() {
                 entry.Path, QDir::cleanPath(entry.Path) == QDir::cleanPath(FFileName));
             if (!refusal.isEmpty()) {
                 ok = false;
-                QFile::remove(entry.TempPath);
+                if (entry.State == PoolEntry::psWritten) QFile::remove(entry.TempPath);
                 Log(refusal, ltError);
                 continue;
             }
         }
+        if (entry.Error.isEmpty() && entry.State == PoolEntry::psSame) {
+            // The old file holds the new bytes already: it stays as it is.
+            outputGuard().Written(entry.Path);
+            recorded = true;
+            continue;
+        }
         if (entry.Error.isEmpty() && std::rename(QFile::encodeName(entry.TempPath).constData(),
                                                  QFile::encodeName(entry.Path).constData()) != 0)
-            entry.Error = QString::fromLocal8Bit(std::strerror(errno));
+            entry.Error = systemMessage(errno);
         if (entry.Error.isEmpty()) {
             outputGuard().Written(entry.Path);
             renamedIn.insert(QFileInfo(entry.Path).absolutePath());
             continue;
         }
         ok = false;
-        QFile::remove(entry.TempPath);
+        if (entry.State == PoolEntry::psWritten) QFile::remove(entry.TempPath);
         Log(QStringLiteral("Couldn't write to file: \"%1\": %2").arg(entry.Path, entry.Error),
             ltError);
     }
@@ -736,21 +879,22 @@ bool TFxnGeneratorBase::commitFilePool() {
         Log(QStringLiteral("Couldn't write to folder: \"%1\": %2").arg(folder, error), ltError);
     }
     // The pages now in place are this project's, whatever becomes of the rest of the run.
-    if (!renamedIn.empty()) outputGuard().Save();
+    if (!renamedIn.empty() || recorded) outputGuard().Save();
     FFilePool.clear();
     FLastWritten = FFilePool.end();
     FOpenFiles.clear();
+    FMadeFolders.clear();
     return ok;
 }
 
 void TFxnGeneratorBase::discardFilePool() {
-    for (auto& [key, entry] : FFilePool) {
-        entry.File.reset();
-        if (!entry.TempPath.isEmpty()) QFile::remove(entry.TempPath);
-    }
+    if (FWorkers) FWorkers->WaitAll();
+    for (auto& [key, entry] : FFilePool)
+        if (entry.State == PoolEntry::psWritten) QFile::remove(entry.TempPath);
     FFilePool.clear();
     FLastWritten = FFilePool.end();
     FOpenFiles.clear();
+    FMadeFolders.clear();
 }
 
 void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
@@ -761,7 +905,7 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
     // pieces in a row: the file written last is tried before a search of the pool.
     auto open = FLastWritten != FFilePool.end() && FLastWritten->first == key ? FLastWritten
                                                                               : FFilePool.find(key);
-    if (open != FFilePool.end() && open->second.File) {
+    if (open != FFilePool.end() && open->second.Open) {
         FLastWritten = open;
         open->second.LastWrite = ++FWriteClock;
         poolWrite(open->second, encode(aText));

@@ -15,11 +15,13 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include "data/client/Fxn.Data.Topics.h"
+#include "generators/u_Fxn_BuildWorkers.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_ScriptBuildContent.h"
@@ -86,6 +88,8 @@ struct TFxnGeneratorEnvironment {
     // Where the records of the files each build wrote are kept (none: for this run only).
     QString OutputRecordPath;
     QStringList TemplateRoots;
+    // The jobs a build runs on (0 or less: one per core; 1: everything on the calling thread).
+    int Jobs = 0;
     // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
     std::function<void(bool)> PauseLiveSpelling;
     // Freezes (true) and releases (false) the data-aware controls of the table groups.
@@ -153,6 +157,8 @@ public:
 
     // The most output files open at once; the least recently written is closed past it.
     static constexpr int MaxOpenFiles = 64;
+    // An open file's bytes in memory past which they go to its temporary file as they come.
+    static constexpr qsizetype MaxPendingBytes = 1 << 20;
     int OpenFileCount() const;
 
 protected:
@@ -180,13 +186,29 @@ protected:
     TFxnScriptBuildContent& ScriptBuildContent();
 
 private:
-    // An output file of the pool: written to a temporary file beside it, which takes its name
-    // when the pool is committed, so the old file stays whole until the new one is.
+    // An output file of the pool. Its bytes gather in memory while it is among the open files;
+    // once it leaves them (pushed out by others, or at the end of the run) a worker compares them
+    // with the old file: the same bytes leave the old file in place, untouched, others go to a
+    // temporary file beside it, which takes its name when the pool is committed, so the old file
+    // stays whole until the new one is.
     struct PoolEntry {
-        std::unique_ptr<QFile> File;  // null while closed
+        enum TState {
+            psNew,      // nothing settled yet: every byte is in Pending
+            psSame,     // the old file begins with the bytes so far (SameSize, SameHash), or
+                        // holds exactly them (SameWhole)
+            psWritten   // the bytes so far are in the temporary file
+        };
         QString Path, TempPath;
+        QByteArray Pending;  // written since the entry was last settled
+        TState State = psNew;
+        qint64 SameSize = 0;
+        size_t SameHash = 0;
+        bool SameWhole = false;
+        bool Open = false;
+        bool NeedsSync = false;
         QString Error;  // the system's message of the first failed write
         quint64 LastWrite = 0;
+        TFxnBuildWorkers::TicketPtr Task;  // the worker's settling of the entry
     };
     bool templateUpdateWithInheritance();
     bool templateCopyAssets();
@@ -196,14 +218,24 @@ private:
     // The pool's entry of a file, opened (made on its first write); null when it cannot open.
     PoolEntry* poolFile(const QString& aFileName, const QString& aKey);
     void poolWrite(PoolEntry& anEntry, const QByteArray& aBytes);
-    // Flushes and closes an open pool file; a failure is kept as the entry's error.
-    static void closePoolFile(PoolEntry& anEntry);
+    // Takes an entry out of the open files and hands its settling to the workers.
+    void closePoolFile(PoolEntry& anEntry);
     // Puts every completely written file of the pool in its place (its bytes synced to the disk
-    // before the rename, each folder synced once after) and logs those that failed; false when
-    // one did.
+    // before the rename, each folder synced once after; a file with the old bytes left as it
+    // is) and logs those that failed; false when one did.
     bool commitFilePool();
     // Drops the pool's temporary files: the old outputs stay as they were.
     void discardFilePool();
+    // The worker's part of closing an entry: the old file kept when its bytes are the same (only
+    // when isOldKept), else the bytes written to the temporary file. And the sync of that file.
+    static void settlePoolEntry(PoolEntry& anEntry, bool isOldKept);
+    static void syncPoolEntry(PoolEntry& anEntry);
+    // An entry found the same as the old file so far gets those bytes back to go on writing.
+    static void takeBackOldBytes(PoolEntry& anEntry);
+    // The run's workers, made for the jobs of the environment on first use.
+    TFxnBuildWorkers& workers();
+    // Removes what a stopped build left of the pool's temporary files, one listing per folder.
+    void removeStaleTemporaryFiles();
     TFxnOutputGuard& outputGuard();
     QByteArray encode(const QString& aText) const;
 
@@ -226,6 +258,8 @@ private:
     std::map<QString, PoolEntry> FFilePool;
     std::map<QString, PoolEntry>::iterator FLastWritten = FFilePool.end();  // end(): none
     std::vector<PoolEntry*> FOpenFiles;  // the pool's open files, at most MaxOpenFiles
+    QSet<QString> FMadeFolders;          // folders of the pool's files known to exist
+    std::unique_ptr<TFxnBuildWorkers> FWorkers;
     quint64 FWriteClock = 0;
     int FCodePage = 65001;
     bool FPoolOpen = false;

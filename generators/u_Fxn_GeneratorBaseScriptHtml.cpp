@@ -230,12 +230,25 @@ QString TFxnGeneratorBaseScriptHtml::GetDefaultLinkFormat(bool aIsTopic) {
 }
 
 QString TFxnGeneratorBaseScriptHtml::GetHtmlPieceFromTopicPart(const QString& aTopicPart) const {
-    return FHtmlPieces.value(aTopicPart);
+    if (!FOpenPieceKey.isEmpty() && aTopicPart == FOpenPieceKey) return FOpenPieceText;
+    return QString::fromUtf8(FHtmlPieces.value(aTopicPart));
 }
 
 void TFxnGeneratorBaseScriptHtml::AddHtmlPiece(const QString& aKey, const QString& aText) {
     if (aKey.isEmpty()) return;
-    FHtmlPieces[aKey] += aText;
+    if (aKey != FOpenPieceKey) {
+        closeOpenPiece();
+        FOpenPieceText = QString::fromUtf8(FHtmlPieces.take(aKey));
+        FOpenPieceKey = aKey;
+    }
+    FOpenPieceText += aText;
+}
+
+void TFxnGeneratorBaseScriptHtml::closeOpenPiece() {
+    if (FOpenPieceKey.isEmpty()) return;
+    FHtmlPieces.insert(FOpenPieceKey, FOpenPieceText.toUtf8());
+    FOpenPieceKey.clear();
+    FOpenPieceText.clear();
 }
 
 bool TFxnGeneratorBaseScriptHtml::SettingBool(const QString& aId, bool aDefault) {
@@ -361,10 +374,14 @@ void TFxnGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml) {
                 continue;
             }
             if (FHtmlCurrentPiece.isEmpty()) continue;
-            QString piece = FHtmlPieces.value(FHtmlCurrentPiece);
+            QString piece = GetHtmlPieceFromTopicPart(FHtmlCurrentPiece);
             if (piece.size() > 2 && piece.endsWith(QStringLiteral("<p>"))) piece.chop(3);
             if (piece.size() > 3 && piece.startsWith(QStringLiteral("</p>"))) piece.remove(0, 4);
-            FHtmlPieces.insert(FHtmlCurrentPiece, piece);
+            if (FOpenPieceKey == FHtmlCurrentPiece) {
+                FOpenPieceKey.clear();
+                FOpenPieceText.clear();
+            }
+            FHtmlPieces.insert(FHtmlCurrentPiece, piece.toUtf8());
             FHtmlCurrentPiece.clear();
             continue;
         }
@@ -394,11 +411,14 @@ void TFxnGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml) {
         AddHtmlPiece(FHtmlCurrentPiece, html::TagCode(token));
     }
     FHtmlCurrentPiece.clear();
+    closeOpenPiece();
 }
 
 bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     if (!TFxnGeneratorBaseScript::DoBeforeCompile()) return false;
     FHtmlPieces.clear();
+    FOpenPieceKey.clear();
+    FOpenPieceText.clear();
     WarnAboutDefaultTopic();
     FTemplateHtmlTags->LoadFromFolder(TemplatePath());
     // The movies of the topics take the template's tags while they are exported.
@@ -416,6 +436,7 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     BeforeHtmlParse();
     if (!content.Html.isEmpty()) SplitHtml(content.Html);
     AfterHtmlParse();
+    closeOpenPiece();
     // The script API serves the pieces to the scripts for the rest of the run.
     ScriptBuildContent().HtmlPiece = [this](const QString& aTopicPart) {
         return GetHtmlPieceFromTopicPart(aTopicPart);
@@ -433,6 +454,8 @@ void TFxnGeneratorBaseScriptHtml::AfterHtmlParse() {
 
 bool TFxnGeneratorBaseScriptHtml::DoAfterCompile() {
     FHtmlPieces.clear();
+    FOpenPieceKey.clear();
+    FOpenPieceText.clear();
     return TFxnGeneratorBaseScript::DoAfterCompile();
 }
 

@@ -88,9 +88,13 @@ protected:
 private:
     std::shared_ptr<IFxnCliServiceUtils> FSvcUtils;
     std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> FTemplateHtmlTags;
+    // The piece being added to stays text until another one is added to; the others are kept as
+    // UTF-8, which holds most HTML in half the memory.
+    void closeOpenPiece();
     double FDefaultFontSize = 10;
     QString FHtmlCurrentPiece;
-    QHash<QString, QString> FHtmlPieces;
+    QString FOpenPieceKey, FOpenPieceText;
+    QHash<QString, QByteArray> FHtmlPieces;
 };
 
 }  // namespace fxn

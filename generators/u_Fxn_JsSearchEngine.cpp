@@ -2,6 +2,11 @@
 #include "generators/u_Fxn_JsSearchEngine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "generators/u_Fxn_BuildWorkers.h"
+#include "generators/u_Fxn_GeneratorBase.h"
 
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -88,7 +93,103 @@ QString jsQuoted(const QString& s) {
     return r;
 }
 
+// Texts counted together on the workers.
+constexpr std::size_t kPendingTexts = 256;
+
+// The word rule of the index: a word's UTF-16 units lower-cased one by one, as the page's search
+// does (a letter of any script, no rule of its neighbours: a final sigma folds as any other);
+// U+0130, whose lower case is two characters, stays.
+void foldWord(QStringView aWord, QString& aFolded) {
+    aFolded.resize(aWord.size());
+    QChar* out = aFolded.data();
+    for (QChar ch : aWord) {
+        const char16_t c = ch.unicode();
+        *out++ = c < 0x80     ? QChar(c >= u'A' && c <= u'Z' ? c + 32 : c)
+                 : c == 0x130 ? ch
+                              : ch.toLower();
+    }
+}
+
+// Calls aWord for each word of the text between separators.
+template <class Word>
+void eachWord(const QString& aText, Word&& aWord) {
+    const QStringView text(aText);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isSeparator(text[i])) {
+            aWord(text.mid(start, i - start));
+            start = i + 1;
+        }
+    aWord(text.mid(start));
+}
+
+// The workers of the build running now (none outside a build or on one job).
+int searchThreads() {
+    TFxnGeneratorBase* g = TFxnGeneratorBase::CurrentGenerator();
+    return g ? TFxnBuildWorkers::ThreadsForJobs(g->Environment().Jobs) : 0;
+}
+
 }  // namespace
+
+TFxnJsSearchEngine::TWordCounts TFxnJsSearchEngine::CountWords(const QString& aText,
+                                                                  int aMinLength) {
+    TWordCounts words;
+    QHash<QString, int> at;  // word -> its place in words
+    QString folded;
+    eachWord(aText, [&](QStringView aWord) {
+        if (aWord.isEmpty() || aWord.size() < aMinLength) return;
+        foldWord(aWord, folded);
+        const auto found = at.constFind(folded);
+        if (found != at.constEnd()) {
+            ++words[size_t(*found)].second;
+            return;
+        }
+        at.insert(folded, int(words.size()));
+        words.emplace_back(folded, 1);
+    });
+    return words;
+}
+
+void TFxnJsSearchEngine::Merge(const TWordCounts& aWords, int aTopicIndex) {
+    for (const auto& [word, count] : aWords) {
+        auto found = FSearchData.find(word);
+        if (found == FSearchData.end()) {
+            FSearchData.insert(word, {{aTopicIndex, count}});
+            continue;
+        }
+        std::vector<std::pair<int, int>>& entries = *found;
+        if (entries.back().first == aTopicIndex)
+            entries.back().second += count;
+        else
+            entries.emplace_back(aTopicIndex, count);
+    }
+}
+
+void TFxnJsSearchEngine::CountPending() {
+    if (FPending.empty()) return;
+    std::vector<TWordCounts> counted(FPending.size());
+    std::atomic<bool> outOfMemory = false;
+    {
+        TFxnBuildWorkers workers(searchThreads());
+        for (std::size_t k = 0; k < FPending.size(); ++k) {
+            const TPending* pending = &FPending[k];
+            TWordCounts* out = &counted[k];
+            workers.Post([pending, out, &outOfMemory] {
+                try {
+                    *out = CountWords(pending->Text, pending->MinLength);
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            });
+        }
+    }
+    if (outOfMemory) {
+        FPending.clear();
+        throw std::bad_alloc();
+    }
+    for (std::size_t k = 0; k < FPending.size(); ++k) Merge(counted[k], FPending[k].TopicIndex);
+    FPending.clear();
+}
 
 TFxnJsSearchEngine::TFxnJsSearchEngine(TFxnTopics* aTopics) : FTopics(aTopics) {
     container::Container& c = container::ServiceLocator::global();
@@ -110,17 +211,8 @@ TFxnTopics* TFxnJsSearchEngine::Topics() const {
 
 void TFxnJsSearchEngine::AddWord(QStringView aWord, int aTopicIndex, int aMinLength) {
     if (aWord.isEmpty() || aWord.size() < aMinLength) return;
-    // Lower-cased into the reused buffer (no allocation for a known word), each UTF-16 unit
-    // alone as the page's search does: a letter of any script, no rule of its neighbours (a
-    // final sigma folds as any other); U+0130, whose lower case is two characters, stays.
-    FWord.resize(aWord.size());
-    QChar* out = FWord.data();
-    for (QChar ch : aWord) {
-        const char16_t c = ch.unicode();
-        *out++ = c < 0x80     ? QChar(c >= u'A' && c <= u'Z' ? c + 32 : c)
-                 : c == 0x130 ? ch
-                              : ch.toLower();
-    }
+    // Folded into the reused buffer: no allocation for a known word.
+    foldWord(aWord, FWord);
     auto found = FSearchData.find(FWord);
     if (found == FSearchData.end()) {
         FSearchData.insert(FWord, {{aTopicIndex, 1}});
@@ -146,23 +238,24 @@ void TFxnJsSearchEngine::AddSearchData(const QString& aSearchData,
     } else {
         index = *it;
     }
-    const QStringView text(aSearchData);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (isSeparator(text[i])) {
-            AddWord(text.mid(start, i - start), index, nMinWordLength);
-            start = i + 1;
-        }
-    AddWord(text.mid(start), index, nMinWordLength);
+    if (searchThreads() > 0) {
+        FPending.push_back({aSearchData, index, nMinWordLength});
+        if (FPending.size() >= kPendingTexts) CountPending();
+        return;
+    }
+    eachWord(aSearchData,
+             [&](QStringView aWord) { AddWord(aWord, index, nMinWordLength); });
 }
 
 void TFxnJsSearchEngine::ClearSearchData() {
+    FPending.clear();
     FSearchData.clear();
     FTopicReferenceList.clear();
     FTopicIndex.clear();
 }
 
 QString TFxnJsSearchEngine::GetJsData() {
+    CountPending();
     QString r = QStringLiteral("var aTl=[");
     TFxnTopics* topics = Topics();
     for (qsizetype i = 0; i < FTopicReferenceList.size(); ++i) {

@@ -24,7 +24,9 @@ public:
     ~TFxnJsSearchEngine() override;
 
     // Adds the words of aSearchData for the topic; nothing for an empty text or id. Words shorter
-    // than nMinWordLength are skipped, and an empty word is never counted.
+    // than nMinWordLength are skipped, and an empty word is never counted. During a build of
+    // several jobs the texts are counted in batches on worker threads, each text's words on
+    // their own, and merged in the order they were added: the index is the same.
     void AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId,
                        int nMinWordLength) override;
     void ClearSearchData() override;
@@ -35,6 +37,16 @@ public:
     static TFxnJsSearchEngine& Global();
 
 private:
+    // A text waiting to be counted, and the words of one text with their counts, in the order
+    // they first appear.
+    struct TPending {
+        QString Text;
+        int TopicIndex, MinLength;
+    };
+    using TWordCounts = std::vector<std::pair<QString, int>>;
+    static TWordCounts CountWords(const QString& aText, int aMinLength);
+    void Merge(const TWordCounts& aWords, int aTopicIndex);
+    void CountPending();
     void AddWord(QStringView aWord, int aTopicIndex, int aMinLength);
     TFxnTopics* Topics() const;
 
@@ -47,6 +59,7 @@ private:
     QString FWord;  // the word being looked up, reused between words
     QStringList FTopicReferenceList;
     QHash<QString, int> FTopicIndex;  // folded id -> index into FTopicReferenceList
+    std::vector<TPending> FPending;
 };
 
 // Makes the process-wide index the script API's FxnJsSearchEngine.

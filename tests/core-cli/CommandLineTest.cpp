@@ -270,6 +270,7 @@ TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
         "command options :",
         " -except       (-e)  Except specified build names",
         " -help         (-h)  Help on this command",
+        " -jobs         (-j)  Jobs of each build (1: one at a time)",
         " -only         (-x)  Only specified build names",
         " -output       (-o)  Override output path",
         " -statuses     (-u)  Override statuses",

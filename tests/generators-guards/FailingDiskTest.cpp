@@ -84,6 +84,13 @@ TEST_F(GuardProject, AFullDiskFailsTheBuildWithItsMessageAndKeepsEveryOldPage) {
         const QString folder = disk.Path() + "/out/";
         const RunResult first = buildInto(kind, folder);
         ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+        // Old pages unlike the ones the build writes: a page that would get the bytes it holds
+        // is left as it is, and so needs no room.
+        for (const QString& f : FilesIn(folder, {"*.html", "*.md"})) {
+            QFile page(f);
+            ASSERT_TRUE(page.open(QIODevice::Append));
+            page.write("\n<!-- an older build -->\n");
+        }
         const Snapshot old = snapshot(folder);
         ASSERT_GE(old.size(), 4);
         // No room left (a tmpfs lets a few pages more through), or without a mount: no file

@@ -2,16 +2,19 @@
 // pool (byte order marks, shared names, the open-file cap, the output folder), and the build's
 // changes to the project undone on every way out, and the order in which pages reach the disk.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,12 +22,20 @@
 #include "OpenFileLimit.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
+#include "generators/u_Fxn_JsSearchEngine.h"
 
 using namespace fxn;
 
 // While a test points this at a list, every fsync and rename of the process is noted there in
-// order ("sync <path>", "rename <new name>"), then done.
+// order ("sync <path>", "rename <new name>"), then done. The build's workers sync too: the list
+// is taken under a lock.
 static std::vector<QString>* gFileEvents = nullptr;
+static std::mutex gFileEventsLock;
+
+static void noteFileEvent(const QString& anEvent) {
+    std::lock_guard<std::mutex> lock(gFileEventsLock);
+    if (gFileEvents) gFileEvents->push_back(anEvent);
+}
 
 static QString pathOfDescriptor(int fd) {
     return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
@@ -32,14 +43,14 @@ static QString pathOfDescriptor(int fd) {
 
 extern "C" int fsync(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
-    if (gFileEvents) gFileEvents->push_back(QStringLiteral("sync ") + pathOfDescriptor(fd));
+    noteFileEvent(QStringLiteral("sync ") + pathOfDescriptor(fd));
     return real(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real =
         reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
-    if (gFileEvents) gFileEvents->push_back(QStringLiteral("rename ") + QFile::decodeName(to));
+    noteFileEvent(QStringLiteral("rename ") + QFile::decodeName(to));
     return real(from, to);
 }
 
@@ -397,6 +408,156 @@ TEST(GeneratorCompile, PiecesInARowAndAfterTheirFileWasClosed) {
                       text.toUtf8())
                 << f;
     }
+}
+
+// A second build of the same output: a file that gets the bytes it holds stays as it is (the
+// same inode, no temporary file, no rename, no sync), whatever way its bytes came (in a row, or
+// in two parts with the file pushed out of the open files between them); any other is replaced.
+// What a stopped build left beside an unchanged file goes.
+TEST(GeneratorCompile, FilesWithTheirOldBytesStayAsTheyAre) {
+    struct Page {
+        const char* name;
+        QByteArray first, second;  // the two builds' bytes, written in two parts (split at '|')
+    };
+    const Page pages[] = {
+        {"same.html", "one|two", "one|two"},
+        {"sub/same.html", "in a sub|folder", "in a sub|folder"},
+        {"changed.html", "old|text", "new|text"},
+        {"longer.html", "prefix|", "prefix|and more"},
+        {"shorter.html", "prefix|and more", "prefix|"},
+        {"split.html", "parts|apart", "parts|apart"},  // pushed out between its parts
+    };
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        Env env;
+        const auto build = [&](bool isSecond) {
+            auto g = env.make();
+            g->Environment().Jobs = jobs;
+            g->body = [&](TestGenerator& gen) {
+                gen.GeneratorInfo().BOMOutput = false;
+                for (const Page& p : pages) {
+                    const QList<QByteArray> parts = (isSecond ? p.second : p.first).split('|');
+                    gen.WriteToFile(env.out + p.name, QString::fromUtf8(parts[0]));
+                    if (QByteArray(p.name) == "split.html")
+                        for (int k = 0; k < TFxnGeneratorBase::MaxOpenFiles; ++k)
+                            gen.WriteToFile(env.out + QStringLiteral("o/%1.txt").arg(k), "x");
+                    gen.WriteToFile(env.out + p.name, QString::fromUtf8(parts[1]));
+                }
+            };
+            return g->Compile(env.out + "same.html", env.templ);
+        };
+        ASSERT_TRUE(build(false));
+        std::map<QString, ino_t> inodes;
+        for (const Page& p : pages) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(env.out + p.name).constData(), &st), 0);
+            inodes[p.name] = st.st_ino;
+        }
+        QFile stale(env.out + ".same.html.fxn-part");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        std::vector<QString> events;
+        gFileEvents = &events;
+        const bool ok = build(true);
+        gFileEvents = nullptr;
+        ASSERT_TRUE(ok);
+        QString all;
+        for (const QString& e : events) all += e + u'\n';
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.name);
+            QByteArray expected = p.second;
+            expected.replace("|", "");
+            EXPECT_EQ(readAll(env.out + p.name), expected);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(env.out + p.name).constData(), &st), 0);
+            const bool kept = p.first == p.second;
+            EXPECT_EQ(st.st_ino == inodes[p.name], kept);
+            const QString renamed = "rename " + QDir::cleanPath(env.out + p.name);
+            EXPECT_EQ(std::count(events.begin(), events.end(), renamed), kept ? 0 : 1)
+                << all.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(env.out + ".same.html.fxn-part"));
+        EXPECT_EQ(QDir(env.out).entryList({"*.fxn-part"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The same files with the same bytes whatever the number of jobs: many files written in pieces
+// that cross each other (each pushed out of the open files and reopened), one large enough to
+// go to its temporary file as it comes, first into an empty folder, then over the first build's
+// output with a part of it changed.
+TEST(GeneratorCompile, ManyJobsWriteWhatOneJobWrites) {
+    const auto tree = [](const QString& aFolder) {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(aFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path.mid(aFolder.size())] = readAll(path);
+        }
+        return files;
+    };
+    const int count = 3 * TFxnGeneratorBase::MaxOpenFiles;
+    const QString large(int(TFxnGeneratorBase::MaxPendingBytes / 4), u'L');
+    std::map<QString, QByteArray> oneJob[2];
+    for (int jobs : {1, 3, 8}) {
+        SCOPED_TRACE(jobs);
+        Env env;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto g = env.make();
+            g->Environment().Jobs = jobs;
+            g->body = [&](TestGenerator& gen) {
+                for (int piece = 0; piece < 3; ++piece)
+                    for (int i = 0; i < count; ++i) {
+                        const bool changed = pass == 1 && i % 7 == 0;
+                        gen.WriteToFile(env.out + QStringLiteral("p%1/%2.html").arg(i % 5).arg(i),
+                                        QStringLiteral("%1:%2%3;").arg(piece).arg(i).arg(
+                                            changed ? "*" : ""));
+                        if (i % 50 == 0) gen.WriteToFile(env.out + "large.txt", large);
+                    }
+            };
+            ASSERT_TRUE(g->Compile(env.out + "index.html", env.templ));
+            const std::map<QString, QByteArray> files = tree(env.out);
+            EXPECT_EQ(files.size(), std::size_t(count + 2));  // and the asset
+            if (jobs == 1)
+                oneJob[pass] = files;
+            else
+                EXPECT_TRUE(files == oneJob[pass]) << "pass " << pass;
+        }
+    }
+}
+
+// The search index of texts counted on worker threads during a build of several jobs is the one
+// counted as they come: more texts than one batch, words shared between topics, a topic added
+// twice in a row and again later, words under the minimum length, case and separators.
+TEST(GeneratorCompile, SearchTextsCountedOnManyJobsGiveTheOneJobIndex) {
+    const QStringList words = {"Alpha", "beta", "GAMMA", "delta", "\u00c9t\u00e9", "x", "\u0130z"};
+    const auto fill = [&](TFxnJsSearchEngine& anIndex) {
+        anIndex.ClearSearchData();
+        for (int i = 0; i < 700; ++i) {
+            QString text;
+            for (int w = 0; w < 5 + i % 13; ++w)
+                text += words[(i * 7 + w * 3) % words.size()] + QStringLiteral("%1").arg(w % 3) +
+                        (w % 4 ? u' ' : u',');
+            const QString topic = QStringLiteral("T%1").arg(i % 500);
+            anIndex.AddSearchData(text, topic, 1 + i % 3);
+            if (i % 97 == 0) anIndex.AddSearchData(QStringLiteral("beta0 again"), topic, 2);
+        }
+    };
+    TFxnJsSearchEngine alone;
+    fill(alone);
+    const QString expected = alone.GetJsData();
+    EXPECT_TRUE(expected.contains(QStringLiteral("'again',[")));
+    Env env;
+    auto g = env.make();
+    g->Environment().Jobs = 4;
+    QString counted;
+    g->body = [&](TestGenerator&) {
+        TFxnJsSearchEngine index;
+        fill(index);
+        counted = index.GetJsData();
+    };
+    ASSERT_TRUE(g->Compile(env.out + "index.html", env.templ));
+    EXPECT_EQ(counted, expected);
 }
 
 TEST(GeneratorKinds, TableAndExceptionLog) {
