@@ -85,9 +85,9 @@ QByteArray readDocument(const QString& aFile, const QString& aTopicId) {
 void insertDocumentInTopic(TmodGeneral& aGeneral) {
     TRVEditControl* control = writableDefault(aGeneral);
     if (!control) return;
-    const QString file = FxnAskFileName(aGeneral.OpenDialog(),
-                                        TmodGeneral::QtFileFilters(FxnInsertDocumentFilter()),
-                                        QString(), QString());
+    const QString file =
+        FxnAskFileName(aGeneral.OpenDialog(), TmodGeneral::QtFileFilters(FxnInsertDocumentFilter()),
+                       QString(), QString());
     if (file.isEmpty()) return;
     IFxnCliMainWindow* main = FxnMainWindow();
     const QByteArray content = readDocument(file, main ? main->CurrentIdTopic() : QString());
@@ -149,8 +149,8 @@ void updateStyles(TmodGeneral& aGeneral) {
 
 void FxnSaveCurrentFrameToProject() {
     IFxnCliMainWindow* main = FxnMainWindow();
-    if (auto* frame = main ? dynamic_cast<IFxnCliImplementsFramesSupport*>(main->CurrentFrame())
-                           : nullptr)
+    if (auto* frame =
+            main ? dynamic_cast<IFxnCliImplementsFramesSupport*>(main->CurrentFrame()) : nullptr)
         frame->SaveContentToDb(false);
 }
 

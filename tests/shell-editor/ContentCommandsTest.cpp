@@ -110,8 +110,8 @@ TEST(FixAnchorsToSingleTopic, MovesOnlyTheLinksWithoutATopicIntoTheTopic) {
     } cases[] = {
         {"an anchor of no topic", topicLink("", "part"), true, topicLink("T1", "part")},
         {"the root topic", topicLink(kFxnRootTopicId, ""), true, topicLink("T1", "")},
-        {"the root topic in lower case", topicLink(QString(kFxnRootTopicId).toLower(), "a"),
-         true, topicLink("T1", "a")},
+        {"the root topic in lower case", topicLink(QString(kFxnRootTopicId).toLower(), "a"), true,
+         topicLink("T1", "a")},
         {"another topic", topicLink("T9", "part"), true, topicLink("T9", "part")},
         {"a web address", webLink("https://example.org/#x"), true,
          webLink("https://example.org/#x")},
@@ -214,8 +214,9 @@ TEST_F(ContentCommands, ConvertToSnippetAsksWhetherToReplaceTheSelection) {
         EXPECT_EQ(projects().GetProjectModified(), c.made) << c.answer;
         if (!c.replaced) continue;
         // The placeholder names the new snippet.
-        EXPECT_TRUE(TFxnEditor::Instance().GetUsedLibraryItems(&ed().Document()).contains(
-            snippets().last()));
+        EXPECT_TRUE(TFxnEditor::Instance()
+                        .GetUsedLibraryItems(&ed().Document())
+                        .contains(snippets().last()));
     }
     // Without a selection nothing is asked.
     setText("Nothing chosen");
