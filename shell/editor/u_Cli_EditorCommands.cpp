@@ -15,6 +15,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/Fxn.Data.Domain.h"
+#include "data/client/Fxn.Data.Connection.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Container.h"
@@ -28,6 +29,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/tree/w_Cli_Condition.h"
 #include "shell/editor/w_Cli_Hyperlink.h"
+#include "shell/editor/u_Cli_EditorContentCommands.h"
 #include "shell/editor/u_Cli_EditorFormatCommands.h"
 #include "richtext/view/actions/RVADialogValues.h"
 
@@ -65,6 +67,8 @@ bool tocHasFocus(QWidget* w) {
 
 // The program's hyperlink dialog over the link at the caret (or a new one for the selection).
 void insertHyperlink(TmodGeneral& aGeneral) {
+    // A barcode or an image map is linked as a whole.
+    if (FxnEditHyperlinkOfItemAtCaret(aGeneral)) return;
     TRVEditControl* control = aGeneral.RVAControlPanel().DefaultControl();
     if (!control || !control->Editor() || control->ReadOnly()) return;
     TRVEditFormat format(*control->Editor());
@@ -187,6 +191,10 @@ void copyOrCut(bool aCut) {
                 FxnLibraryPanel()->GetCurrentIdLibraryItem());
     } else if (tocHasFocus(focus)) {
         auto& clipboard = container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>();
+        // The tree's controls rest while the topics are read; a copy takes the open topic's
+        // latest edits with it.
+        TFxnDataControlsLock lock;
+        if (!aCut) FxnSaveCurrentFrameToProject();
         aCut ? clipboard.CutTopic(QString()) : clipboard.CopyTopic(QString());
     } else if (QLineEdit* edit = lineEditOf(focus)) {
         aCut ? edit->cut() : edit->copy();

@@ -10,6 +10,7 @@
 #include "richtext/RVEdit.h"
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
+#include "shell/editor/u_Cli_EditorContentCommands.h"
 #include "shell/main/m_Cli_General.h"
 
 namespace fxn {
@@ -81,6 +82,7 @@ void JoinEditorFormatCommands(TmodGeneral& aGeneral) {
             locator.resolve<IFxnCliOptionsSettings>().SetShowSpecialChars(on);
         control->SetShowSpecialCharacters(on);
     });
+    JoinEditorContentCommands(aGeneral);
 }
 
 }  // namespace fxn

@@ -873,8 +873,8 @@ const ActionSection kActionSections[] = {
      }},
     {"Application",
      {
-         // No caption, so the command search lists neither: the manual (none ships yet) and the
-         // debug window.
+         // No caption, so the command search lists neither: the manual (F1) and the debug
+         // window.
          {.Name = "actnHelp", .ShortcutId = "Help"},
          {.Name = "actnDebugWindow", .ShortcutId = "K7vRt9q"},
      }},

@@ -64,6 +64,7 @@
 #include "shell/main/m_Cli_General.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/find/u_Cli_FindResults.h"
+#include "shell/main/u_Cli_Help.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -500,8 +501,6 @@ void TwinMain::_DoFinishLoading() {
             });
     // The commands behind the settings' named shortcuts.
     const std::pair<const char*, std::function<void()>> windowCommands[] = {
-        // The manual beside the program opens when present; none ships yet.
-        {"actnHelp", [] {}},
         {"actnFocusPanelToc", [this] { FocusPanel(pnlToc); }},
         {"actnFocusPanelEditor",
          [this] {
@@ -518,6 +517,8 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    // F1 opens the manual at the page of the window it is pressed in.
+    JoinHelpCommands(*general);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();

@@ -102,6 +102,18 @@ TEST_F(MainWindow, EveryHandlerNamesACommandRow) {
     EXPECT_EQ(general->UnknownActionNames(), QStringList{QStringLiteral("actnTocAddd")});
 }
 
+// Every command of the set runs something once the window stands: a command row whose handler
+// never joined stays a disabled button for good. Drop-downs only open their menus and the rows
+// made without a handler say so by their kind.
+TEST_F(MainWindow, EveryCommandRowHasItsHandler) {
+    QStringList missing;
+    for (const TFxnActionRow& row : TmodGeneral::ActionTable())
+        if (row.Kind == TFxnActionKind::Command &&
+            !general->Actions().hasHandler(QString::fromUtf8(row.Name)))
+            missing << QString::fromUtf8(row.Name);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(MainWindow, OthersReachTheWindowThroughItsInterface) {
     IFxnCliMainWindow* main = FxnMainWindow();
     ASSERT_EQ(main, static_cast<IFxnCliMainWindow*>(window.get()));
