@@ -442,9 +442,10 @@ bool TwinMain::OpenHelpFile() {
 }
 
 void TwinMain::FillBackstage() {
+    // The program's version, then the system and the Qt it runs on.
     lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') + ProgramVersionText +
                         QLatin1Char('\n') + QSysInfo::prettyProductName() +
-                        QStringLiteral(" Build ") + QSysInfo::kernelVersion());
+                        QStringLiteral(", Qt ") + QString::fromLatin1(qVersion()));
     auto fill = [](QListWidget* w, const TFxnRecentList& list) {
         w->clear();
         for (std::size_t i = 0; i < list.size() && i < 10; ++i) {
