@@ -21,7 +21,9 @@
 #include <cstring>
 #include <set>
 
+#include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.OutputNames.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "editor/u_Fxn_EditorProject.h"
@@ -310,8 +312,13 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
                 FEnv.GetTemplateInfoFromPath
                     ? FEnv.GetTemplateInfoFromPath(withSlash(templatePath)).extension
                     : QString();
-            fileName = withSlash(FEnv.OutputUserPath) + Kind() + u'/' +
-                       (FProject ? FProject->GetProjectTitle() : QString()) + u'.' + ext;
+            // The project's own folder of the user output folder, as for a build's default.
+            const QString title = FProject ? FProject->GetProjectTitle() : QString();
+            fileName = TFxnOutputNameLogic::DefaultOutput(
+                withSlash(FEnv.OutputUserPath),
+                TFxnOutputNameLogic::ProjectFolder(FProject ? FProject->GetProjectName() : QString(),
+                                                   false, title),
+                Kind(), TFxnOutputNameLogic::FileName(title), ext);
         }
         SetFileName(fileName);
         SetTemplatePath(templatePath);
@@ -345,8 +352,8 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             info._GeneratedFiles().clear();
             info.BOMOutput = false;
             info.ForceOutputEncoding = false;
-            info.FolionixVersion =
-                QStringLiteral("Folionix ") + QCoreApplication::applicationVersion();
+            // The version the generator meta tag names.
+            info.FolionixVersion = QStringLiteral("Folionix ") + ProgramVersionText;
             info.OutputFile = FFileName;
             info.OutputDir = FOutputPath;
             if (FEnv.GetTemplateInfoFromPath)
@@ -403,7 +410,7 @@ bool TFxnGeneratorBase::templateUpdateWithInheritance() {
                                           ? FEnv.GetTemplateInfoFromPath(FTemplatePath)
                                           : TFxnTemplateInfo{};
         if (self.inherits.isEmpty()) {
-            Log(QStringLiteral("No inheritence information for this template"), ltInfo);
+            Log(QStringLiteral("No inheritance information for this template"), ltInfo);
             return true;
         }
         const TFxnTemplateInfo parent = FEnv.GetTemplateFromName

@@ -3,6 +3,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.OutputNames.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_RVItems.h"
@@ -29,7 +30,8 @@ void TFxnGeneratorWord::AddCustomVariables(TFxnTemplateVariableInfoArray& aVaria
     };
     add("CountersAsText", "Counters as text", "Generate text for counter items instead of fields.");
     add("GenerateRTFFormat", "Generate RTF format",
-        "Generate an RTF file instead of a DocX file. The RTF format is heavier but more "
+        "Generate an RTF file instead of a DocX file when the output file is named neither .rtf "
+        "nor .docx (it is named .rtf by default then). The RTF format is heavier but more "
         "compatible. Some formatting might be lost.");
 }
 
@@ -44,7 +46,9 @@ bool TFxnGeneratorWord::DoFinishReport() {
     FRestarts = style ? std::make_unique<TRVDocXListRestarts>(*style) : nullptr;
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
-    const bool rtf = SettingBool(QStringLiteral("GenerateRTFFormat"), false);
+    // The output file's name decides the format; the setting only where it names neither.
+    const bool rtf = TFxnOutputNameLogic::WordWritesRtf(
+        FileName(), SettingBool(QStringLiteral("GenerateRTFFormat"), false));
     if (rtf) UnpackParts();
     // The pages have given the contents their numbers; the file is written from the document
     // (its checkpoints' records served the pages only).

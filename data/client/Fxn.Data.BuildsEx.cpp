@@ -6,6 +6,7 @@
 #include "data/client/Fxn.Data.BuildsMeta.h"
 #include "data/client/Fxn.Data.BuildsStatus.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
+#include "data/client/Fxn.Data.OutputNames.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
 
@@ -118,16 +119,21 @@ QString TFxnBuildsEx::GetValidBuildOutput(const QString& aBuildId, const QString
     const QString kind = FBuilds.GetBuildKind(aBuildId);
     QString folder = CleanPathComponent(meta_text::TrimBlanks(FBuilds.GetBuildName(aBuildId)));
     if (meta_text::TrimBlanks(folder).isEmpty()) folder = CleanPathComponent(kind);
-    const QString file = FSvcStrings->FilterAlphaNumericString(
-        meta_text::TrimBlanks(FProjects.GetProjectTitle()), true, true, true);
+    const QString title = meta_text::TrimBlanks(FProjects.GetProjectTitle());
     QString extension;
     if (FTemplates)
         extension = CleanPathComponent(
             FTemplates->GetTemplateFromName(GetBuildTemplateOrDefault(aBuildId), kind).extension);
-
-    QString path = FOptionsSettings->GetOutputUserPath();
-    if (!folder.isEmpty()) path += folder + QLatin1Char('/');
-    return path + file + QLatin1Char('.') + extension;
+    // A Word build set to RTF is named so, and so written.
+    if (kind.compare(QLatin1String("word"), Qt::CaseInsensitive) == 0 &&
+        FBuildsMeta.GetItemMetaBoolValue(aBuildId, QStringLiteral("GenerateRTFFormat"), false))
+        extension = QStringLiteral("rtf");
+    // Each project writes into a folder of its own, so that two projects' sites never mix.
+    const QString project = TFxnOutputNameLogic::ProjectFolder(
+        FProjects.GetProjectName(), FProjects.GetProjectNeverSaved(), title);
+    return TFxnOutputNameLogic::DefaultOutput(FOptionsSettings->GetOutputUserPath(), project,
+                                              folder, TFxnOutputNameLogic::FileName(title),
+                                              extension);
 }
 
 }  // namespace fxn

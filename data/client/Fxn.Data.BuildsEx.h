@@ -5,8 +5,9 @@
 // - The template catalogue is reached through IFxnBuildTemplateCatalogue, given at creation (the
 //   catalogue lives above the data access); without one, a build uses only the template it names
 //   and the default output path has no extension.
-// - The default output path is <user output folder><folder>/<file>.<extension> with the platform's
-//   separator. The folder comes from the build's name, so it is made a single plain folder name:
+// - The default output path is <user output folder><project>/<folder>/<file>.<extension>: each
+//   project has a folder of its own there, the file is named after the project's title in any
+//   script (both by TFxnOutputNameLogic). The folder comes from the build's name, so it is made a single plain folder name:
 //   path separators and control characters are dropped, and a name that is then empty, "." or
 //   ".." gives way to the build's kind (and the kind, cleaned the same way, to no folder), so a
 //   build name can never lead the output outside the user output folder. The template's extension

@@ -354,7 +354,7 @@ TwinAnalyzer::TwinAnalyzer()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     Header = new ui::DialogHeader(
-        this, FxnTr("Analyze an Folionix project"),
+        this, FxnTr("Analyze a Folionix project"),
         FxnTr("Review various project properties and topic contents from a single place."),
         shell::FxnImageListIcon(TFxnImageListKind::Large, kHeaderImage));
     root->addWidget(Header);

@@ -122,7 +122,7 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     Header = new ui::DialogHeader(
-        this, FxnTr("Import into an Folionix project"),
+        this, FxnTr("Import into a Folionix project"),
         FxnTr("Specify the files, folders and settings to import into a new or existing project."),
         shell::FxnImageListIcon(shell::TFxnImageListKind::Large, kHeaderImage));
     root->addWidget(Header);

@@ -470,9 +470,7 @@ void TfrmWelcome::DoDisplayRssContent(const QList<TFxnRssItem>& anItems,
                            "Error Title",
                            {}}});
             addParagraph(c, first, "Error",
-                         {{FxnTr("Please make sure that you are connected to the Internet and your "
-                                 "firewall doesn't prohibit Folionix from accessing online "
-                                 "resources."),
+                         {{FxnTr("Please make sure that you are connected to the Internet."),
                            "Error",
                            {}}});
             addParagraph(c, first, "Error",

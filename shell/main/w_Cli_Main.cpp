@@ -1,6 +1,8 @@
 // The main window and the shell's start-up and shutdown stages.
 #include "shell/main/w_Cli_Main.h"
 
+#include "shell/main/u_Cli_WindowStateLogic.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -443,9 +445,10 @@ bool TwinMain::OpenHelpFile() {
 }
 
 void TwinMain::FillBackstage() {
+    // The program's version, then the system and the Qt it runs on.
     lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') + ProgramVersionText +
                         QLatin1Char('\n') + QSysInfo::prettyProductName() +
-                        QStringLiteral(" Build ") + QSysInfo::kernelVersion());
+                        QStringLiteral(", Qt ") + QString::fromLatin1(qVersion()));
     auto fill = [](QListWidget* w, const TFxnRecentList& list) {
         w->clear();
         for (std::size_t i = 0; i < list.size() && i < 10; ++i) {
@@ -486,9 +489,7 @@ void TwinMain::_DoFinishLoading() {
     if (!general) return;
     general->SetMainWindow(this);
     general->OnFillCommandSnapshot = [this](TFxnCommandSnapshot& s) { FillCommandSnapshot(s); };
-    general->OnProjectOpened = [this] {
-        if (isVisible()) FocusFirstTopic(false);
-    };
+    general->OnProjectOpened = [this] { RestoreProjectView(); };
     general->OnProjectCreated = [this] { FocusFirstTopic(true); };
     // Undo and redo act on the topic editor when it is the current frame.
     for (const bool redo : {false, true})
@@ -592,6 +593,7 @@ void TwinMain::SubscribeEvents() {
     };
     add(ev->OnCurrentFrameNeeded(), [this](QObject*& frame) { frame = FCurrentFrame; });
     add(ev->OnProjectNameChanged(), [this] { ApplyProjectName(); });
+    add(ev->OnBeforeProjectClose(), [this] { KeepProjectView(); });
     add(ev->OnAfterProjectClose(), [this] {
         FCurrentIdTopic.clear();
         UpdateTopicTools();
@@ -1249,20 +1251,20 @@ void TwinMain::RestorePlacement() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryRect = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
-    QRect target = geometry();
-    if (p.HasSize && p.Monitor < screens.size()) {
-        // Stored at 96 dots per inch in device-independent pixels; no height is added.
-        const QSize size = ScaledSize(QSize(p.Width, p.Height), p.Dpi, 96);
-        target = QRect(QPoint(p.Left, p.Top), size.isEmpty() ? geometry().size() : size);
-        setGeometry(target);
-        if (p.State == 2) setWindowState(Qt::WindowMaximized);
-    } else {
-        target.moveCenter(primaryRect.center());
-        setGeometry(target);
-    }
     QList<QRect> rects;
-    for (QScreen* s : screens) rects << s->geometry();
-    setGeometry(KeepOnScreen(geometry(), rects, primaryRect));
+    for (QScreen* s : screens) rects << s->availableGeometry();
+    if (!p.HasSize) {
+        // The very first start.
+        setGeometry(TFxnWindowStateLogic::FirstPlacement(primaryRect));
+        return;
+    }
+    // Stored at 96 dots per inch in device-independent pixels; no height is added. A file from
+    // another machine or a screen taken away never puts the window off every screen.
+    const QSize size = ScaledSize(QSize(p.Width, p.Height), p.Dpi, 96);
+    setGeometry(TFxnWindowStateLogic::PlacementOnScreens(
+        QRect(QPoint(p.Left, p.Top), size.isEmpty() ? geometry().size() : size), rects,
+        primaryRect));
+    if (p.State == 2) setWindowState(Qt::WindowMaximized);
 }
 
 void TwinMain::SavePlacement() {
@@ -1297,6 +1299,7 @@ void TwinMain::closeEvent(QCloseEvent* e) {
             SendMessageToAllForms(CM_SaveDockingLayout, 0, 0);
             SendMessageToAllForms(CM_SaveQuickAccessBar, 0, 0);
             SavePlacement();
+            KeepProjectView();
         });
     }
     e->accept();
@@ -1383,6 +1386,70 @@ void TwinMain::SaveTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex,
     TFxnStringList list(TreeStatusLines(aTreeView, anIdColumnIndex));
     connection->ProjectsMeta().SetItemMetaListValue(connection->Projects().GetProjectId(), aMetaKey,
                                                     &list);
+}
+
+// ---- The project's view kept per user --------------------------------------------------------
+
+namespace {
+
+const QString kProjectViewsKey = kFormsKey + QStringLiteral("\\Projects");
+
+// The data connection with the open project's key (empty when none is open).
+std::pair<TmodDataConnection*, QString> openProject() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection || !connection->Projects().GetProjectIsOpen()) return {connection, {}};
+    return {connection, TFxnWindowStateLogic::ProjectKey(connection->Projects().GetProjectName(),
+                                                         connection->ChannelTCP().Active())};
+}
+
+}  // namespace
+
+void TwinMain::KeepProjectView() {
+    TFxnProjectView view;
+    view.Project = openProject().second;
+    if (view.Project.isEmpty()) return;
+    // Trees already let go (the program ending) have nothing to tell: what was kept stays.
+    QTreeView* toc = TreeOf(pnlToc);
+    if (!toc || !toc->model() || toc->model()->rowCount() == 0) return;
+    view.Topic = FCurrentIdTopic;
+    view.Toc = TreeStatusLines(toc, 0);
+    if (QTreeView* tree = TreeOf(pnlKeywords)) view.Keywords = TreeStatusLines(tree, 0);
+    if (QTreeView* tree = TreeOf(pnlLibrary)) view.Library = TreeStatusLines(tree, 0);
+    settings::RegistryStore::currentUser().edit([&](settings::RegistryKey& root) {
+        settings::RegistryKey& key = root.createKey(kProjectViewsKey);
+        TFxnWindowStateLogic::Write(
+            key, TFxnWindowStateLogic::Remember(TFxnWindowStateLogic::Read(&key), view));
+    });
+}
+
+void TwinMain::RestoreProjectView() {
+    const auto [connection, project] = openProject();
+    if (project.isEmpty()) return;
+    const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+    const TFxnProjectView view =
+        TFxnWindowStateLogic::ViewOf(TFxnWindowStateLogic::Read(root.openKey(kProjectViewsKey)), project);
+    // The project file's own lines were applied as it opened; the user's, newer, win.
+    const QStringList stored = connection->ProjectsMeta()
+                                   .GetItemMetaListValue(connection->Projects().GetProjectId(),
+                                                         QStringLiteral("StatusToc"))
+                                   .Items;
+    const std::pair<QDockWidget*, const QStringList*> trees[] = {
+        {pnlToc, &view.Toc}, {pnlKeywords, &view.Keywords}, {pnlLibrary, &view.Library}};
+    for (const auto& [panel, lines] : trees)
+        if (QTreeView* tree = TreeOf(panel); tree && !lines->isEmpty())
+            ApplyTreeStatus(tree, 0, *lines);
+    TfrCliToc* toc = FxnTreeCommands().TocPanel();
+    if (!toc) return;
+    ui::TreeList* tree = toc->tvToc();
+    const bool whole = TFxnWindowStateLogic::ExpandWholeTree(view.Toc, stored);
+    if (whole) tree->ExpandAll();
+    if (isVisible() && tree->isEnabled()) tree->setFocus();
+    // The kept topic, else the first one (the tree's own choice).
+    const QStringList ids = tree->AllIds();
+    const QString topic = TFxnWindowStateLogic::TopicToSelect(
+        view.Topic, QString(),
+        [&ids](const QString& id) { return ids.contains(id, Qt::CaseInsensitive); });
+    if (topic.isEmpty() || !tree->FocusNode(topic)) toc->FocusFirstTopic(false);
 }
 
 void TwinMain::UpdatePictureInfo_WidthAndHeight() {

@@ -138,6 +138,10 @@ public:
                               const QRect& aPrimary);
     void RestorePlacement();
     void SavePlacement();
+    // What the window shows of the open project (the selected topic, the trees' expansion), kept
+    // per user when the project closes or the window does, and shown again when it opens.
+    void KeepProjectView();
+    void RestoreProjectView();
     int CurrentDpi() const;
 
     // The zoom track bar (10 to 500).

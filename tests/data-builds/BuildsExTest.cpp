@@ -19,6 +19,7 @@ protected:
         catalogue.add("html", "Plain", "html");
         catalogue.add("html", "Dark", "htm");
         catalogue.add("pdf", "Manual", "pdf");
+        catalogue.add("word", "Letter", "docx");
         html = builds->GetBuildFirstOfKind(QStringLiteral("html"));
     }
     QString outputFolder() {
@@ -119,9 +120,20 @@ TEST_F(BuildsEx, TheDefaultOutputPathStaysInTheUserOutputFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "unnamed");
         builds->SetBuildName(html, c.name ? QString::fromLatin1(c.name) : QString());
+        // The project never saved has its folder named after its title.
         EXPECT_EQ(buildsEx->GetValidBuildOutput(html, QString()),
-                  outputFolder() + QLatin1String(c.folder) + file + QStringLiteral("html"));
+                  outputFolder() + QStringLiteral("My Manual_1-a/") + QLatin1String(c.folder) +
+                      file + QStringLiteral("html"));
     }
+    // Saved, the project's outputs go into the folder of its file's name: another project's
+    // build of the same name writes elsewhere.
+    builds->SetBuildName(html, QStringLiteral("Web site"));
+    connection->Projects().SetProjectNeverSaved(false);
+    EXPECT_EQ(buildsEx->GetValidBuildOutput(html, QString()),
+              outputFolder() + QStringLiteral("b/Web site") + file + QStringLiteral("html"));
+    connection->Projects().SetProjectTitle(QStringLiteral("Überblick – 概要"));
+    EXPECT_EQ(buildsEx->GetValidBuildOutput(html, QString()),
+              outputFolder() + QStringLiteral("b/Web site/Überblick – 概要.html"));
     builds->SetBuildTemplate(html, QStringLiteral("Dark"));
     EXPECT_TRUE(
         buildsEx->GetValidBuildOutput(html, QStringLiteral(" ")).endsWith(QLatin1String(".htm")));
@@ -178,3 +190,15 @@ TEST_F(BuildsEx, BuildMetaGivesTheHelpWindowFlagsAndTheOverrides) {
 }
 
 }  // namespace
+
+TEST_F(BuildsEx, AWordBuildSetToRtfIsNamedRtf) {
+    const QString word = builds->GetBuildFirstOfKind(QStringLiteral("word"));
+    ASSERT_FALSE(word.isEmpty());
+    EXPECT_TRUE(buildsEx->GetValidBuildOutput(word, QString()).endsWith(QLatin1String(".docx")));
+    buildsMeta->SetItemMetaStringValue(word, QStringLiteral("GenerateRTFFormat"),
+                                       QStringLiteral("1"));
+    EXPECT_TRUE(buildsEx->GetValidBuildOutput(word, QString()).endsWith(QLatin1String(".rtf")));
+    // A name given stays as it is: the Word build writes what it says.
+    EXPECT_EQ(buildsEx->GetValidBuildOutput(word, QStringLiteral("out/guide.docx")),
+              QStringLiteral("out/guide.docx"));
+}

@@ -124,13 +124,23 @@ TEST_F(WordBuild, SettingsShapeTheOutput) {
         bool present;
     };
     const Case cases[] = {
-        {"RTF whatever the extension",
+        // The output file's name decides the format; the setting only where it says neither.
+        {"a .docx is DOCX whatever the setting",
          {{"GenerateRTFFormat", "1"}},
          true,
          "x.docx",
+         "[Content_Types].xml",
+         false,
+         true},
+        {"a .rtf is RTF without the setting", {}, true, "r.rtf", "{\\rtf1", false, true},
+        {"the setting where the name says neither",
+         {{"GenerateRTFFormat", "1"}},
+         true,
+         "s.doc",
          "{\\rtf1",
          false,
          true},
+        {"DOCX where the name says neither", {}, true, "d.out", "[Content_Types].xml", false, true},
         {"pictures as PNG", {{"GenerateRTFFormat", "1"}}, true, "p.rtf", "\\pngblip", false, true},
         {"bitmaps kept without compression",
          {{"GenerateRTFFormat", "1"}},

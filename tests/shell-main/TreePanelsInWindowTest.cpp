@@ -212,6 +212,10 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     // The first line is the program's version, the operating system's build only below it.
     EXPECT_EQ(window->lblVersion->text().section(QLatin1Char('\n'), 0, 0),
               "Version " + ProgramVersionText);
+    // Below it the system and the Qt the program runs on; no kernel release posing as a build.
+    const QString system = window->lblVersion->text().section(QLatin1Char('\n'), 1);
+    EXPECT_TRUE(system.endsWith(", Qt " + QString::fromLatin1(qVersion()))) << system.toStdString();
+    EXPECT_FALSE(system.contains(QSysInfo::kernelVersion())) << system.toStdString();
     // The tools gallery's first item runs the options command once it has a handler.
     int ran = 0;
     general->SetActionHandler("actnOptions", [&ran] { ++ran; });
