@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +32,8 @@ namespace fxn::ui {
 namespace {
 
 constexpr int kSmallPerColumn = 3;
+// Marks the popup of a folded group: its widgets belong to the ribbon.
+const char* const kRibbonPopup = "ribbonPopup";
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 const char* const kPathSeparator = " > ";
@@ -388,6 +391,7 @@ void RibbonGroup::setGroupSize(GroupSize size) {
         }
         if (!popup_) {
             popup_ = new QFrame(nullptr, Qt::Popup);
+            popup_->setProperty(kRibbonPopup, true);
             popup_->setFrameShape(QFrame::StyledPanel);
             popup_->setAccessibleName(caption());
             auto* l = new QVBoxLayout(popup_);
@@ -765,6 +769,37 @@ Ribbon::Ribbon(QWidget* parent)
     });
     backstage_ = new Backstage(parent ? parent : this);
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != window() || now == window() || ownsWidget(now)) return;
+        if (backstage_ && (now == backstage_ || backstage_->isAncestorOf(now))) return;
+        workFocus_ = now;
+    });
+}
+
+bool Ribbon::ownsWidget(const QWidget* widget) const {
+    if (!widget) return false;
+    if (widget == this || isAncestorOf(widget)) return true;
+    const QWidget* top = widget->window();
+    return top && top->property(kRibbonPopup).toBool();
+}
+
+void Ribbon::returnFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    // Only a focus the ribbon took is given back: a box of the ribbon being typed into, a
+    // dialog or a panel the command opened keep theirs.
+    const bool typedInto = qobject_cast<QLineEdit*>(focused) ||
+                           qobject_cast<QAbstractSpinBox*>(focused) ||
+                           qobject_cast<QComboBox*>(focused);
+    const bool stray = !focused || focused == window() || (ownsWidget(focused) && !typedInto);
+    if (!stray || !workFocus_ || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget())
+        return;
+    if (workFocus_->isVisible() && workFocus_->isEnabled() && workFocus_->window() == window())
+        workFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+void Ribbon::returnFocusLater() {
+    QTimer::singleShot(0, this, [this] { returnFocus(); });
 }
 
 Ribbon::~Ribbon() {
@@ -794,6 +829,8 @@ void Ribbon::hideAllContexts() {
 RibbonTab* Ribbon::addTab(const QString& caption, const QString& keyTip, int context) {
     // A tab shrinks its groups to the window's width; only one too wide even then scrolls.
     auto* scroll = new QScrollArea(pages_);
+    // A click on a button of the page never takes the keyboard from the document.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1044,21 +1081,170 @@ bool Ribbon::runSearch(const QString& text) {
     return true;
 }
 
+QStringList AssignKeyTips(const QStringList& captions) {
+    auto tipChars = [](const QString& caption) {
+        QString chars;
+        for (const QChar c : caption)
+            if (c.isLetterOrNumber() && c.unicode() < 0x80) chars += c.toUpper();
+        return chars;
+    };
+    QHash<QChar, int> firsts;
+    for (const QString& caption : captions)
+        if (const QString chars = tipChars(caption); !chars.isEmpty()) ++firsts[chars[0]];
+    QStringList tips;
+    QHash<QChar, QSet<QChar>> seconds;  // the second characters given under a first
+    for (const QString& caption : captions) {
+        const QString chars = tipChars(caption);
+        if (chars.isEmpty()) {
+            tips.append(QString());
+            continue;
+        }
+        const QChar first = chars[0];
+        if (firsts.value(first) == 1) {
+            tips.append(QString(first));
+            continue;
+        }
+        QSet<QChar>& taken = seconds[first];
+        QChar second;
+        for (int i = 1; i < chars.size() && second.isNull(); ++i)
+            if (!taken.contains(chars[i])) second = chars[i];
+        for (char d = '1'; d <= '9' && second.isNull(); ++d)
+            if (!taken.contains(QLatin1Char(d))) second = QLatin1Char(d);
+        if (second.isNull()) {
+            tips.append(QString());
+            continue;
+        }
+        taken.insert(second);
+        tips.append(QString(first) + second);
+    }
+    return tips;
+}
+
+namespace {
+
+QLabel* keyTipLabel(const QString& text, QWidget* parent) {
+    auto* tip = new QLabel(text, parent);
+    tip->setObjectName(QStringLiteral("keyTip"));
+    tip->setStyleSheet(QStringLiteral("background: #303030; color: white; padding: 0 2px;"));
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tip->adjustSize();
+    return tip;
+}
+
+// The caption a command's tip is made from: the button's action, else its text or tooltip, else
+// the box's accessible name.
+QString tipCaption(QWidget* w) {
+    if (auto* b = qobject_cast<QToolButton*>(w)) {
+        QString caption = plainCaption(b->defaultAction() ? b->defaultAction()->text() : b->text());
+        return caption.isEmpty() ? plainCaption(b->toolTip()) : caption;
+    }
+    return plainCaption(w->accessibleName());
+}
+
+}  // namespace
+
 void Ribbon::setKeyTipsVisible(bool visible) {
     keyTipMode_ = visible;
     qDeleteAll(tipLabels_);
     tipLabels_.clear();
+    for (const CommandTip& t : commandTips_) delete t.label;
+    commandTips_.clear();
+    typedTip_.clear();
     if (!visible) return;
     for (int i = 0; i < tabs_.size(); ++i) {
         if (!tabBar_->isTabVisible(i) || tabs_[i]->keyTip().isEmpty()) continue;
-        auto* tip = new QLabel(tabs_[i]->keyTip(), this);
-        tip->setObjectName(QStringLiteral("keyTip"));
-        tip->setStyleSheet(QStringLiteral("background: #303030; color: white; padding: 0 2px;"));
+        QLabel* tip = keyTipLabel(tabs_[i]->keyTip(), this);
         const QRect r = tabBar_->tabRect(i);
         tip->move(tabBar_->mapTo(this, r.center()));
         tip->show();
         tipLabels_.append(tip);
     }
+}
+
+QStringList Ribbon::commandKeyTips() const {
+    QStringList tips;
+    for (const CommandTip& t : commandTips_) tips.append(t.tip);
+    return tips;
+}
+
+void Ribbon::showCommandTips(RibbonTab* tab) {
+    setKeyTipsVisible(false);
+    if (!tab) return;
+    keyTipMode_ = true;
+    // A page shown for the first time lays out now, so the tips sit on their commands.
+    if (tab->layout()) tab->layout()->activate();
+    QList<QWidget*> targets;
+    for (RibbonGroup* g : tab->groups()) {
+        if (g->groupSize() == RibbonGroup::GroupSize::Collapsed) {
+            if (g->collapsedButton()) targets.append(g->collapsedButton());
+            continue;
+        }
+        for (QWidget* w : g->items())
+            if (qobject_cast<QToolButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                qobject_cast<QAbstractSpinBox*>(w))
+                targets.append(w);
+        if (g->launcher()) targets.append(g->launcher());
+    }
+    QStringList captions;
+    for (QWidget* w : targets) captions.append(tipCaption(w));
+    const QStringList tips = AssignKeyTips(captions);
+    for (int i = 0; i < targets.size(); ++i) {
+        QWidget* w = targets[i];
+        if (tips[i].isEmpty() || !w->isVisibleTo(this)) continue;
+        QLabel* label = keyTipLabel(tips[i], this);
+        const QPoint at = w->mapTo(this, QPoint(w->width() / 2, w->height()));
+        label->move(at - QPoint(label->width() / 2, label->height() / 2 + 2));
+        label->show();
+        commandTips_.append({tips[i], w, label});
+    }
+}
+
+void Ribbon::runTipTarget(QWidget* target) {
+    setKeyTipsVisible(false);
+    if (!target || !target->isEnabled()) return;
+    if (qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target)) {
+        target->setFocus(Qt::ShortcutFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(target)) spin->selectAll();
+        return;
+    }
+    auto* button = qobject_cast<QToolButton*>(target);
+    if (!button) return;
+    // As a click, on the next turn of the event loop: the key's own handling is over first.
+    QTimer::singleShot(0, button, [this, button] {
+        if (button->menu() && button->popupMode() == QToolButton::InstantPopup)
+            button->showMenu();
+        else
+            button->click();
+        returnFocus();
+    });
+}
+
+bool Ribbon::commandTipKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape) {
+        setKeyTipsVisible(true);
+        return true;
+    }
+    const QString letter = key->text().toUpper();
+    if (letter.size() != 1 || !letter[0].isLetterOrNumber()) {
+        setKeyTipsVisible(false);
+        return false;
+    }
+    typedTip_ += letter;
+    QPointer<QWidget> exact;
+    bool prefix = false;
+    for (const CommandTip& t : commandTips_) {
+        if (t.tip == typedTip_) exact = t.target;
+        const bool starts = t.tip.startsWith(typedTip_);
+        prefix = prefix || (starts && t.tip != typedTip_);
+        t.label->setVisible(starts);
+    }
+    if (exact) {
+        runTipTarget(exact);
+    } else if (!prefix) {
+        setKeyTipsVisible(false);
+    }
+    return true;
 }
 
 void Ribbon::fitTabs() {
@@ -1073,11 +1259,25 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
         fitTabs();
         return false;
     }
+    if (type == QEvent::MouseButtonRelease) {
+        // A click on a tab, a button or a gallery leaves the keyboard where the author works.
+        if (auto* clicked = qobject_cast<QWidget*>(watched); clicked && ownsWidget(clicked))
+            returnFocusLater();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyPress) {
+        if (keyTipMode_ && !commandTips_.isEmpty()) return commandTipKey(key);
+        // Escape in the command search gives the keyboard back to the document.
+        if (watched == searchBox_ && key->key() == Qt::Key_Escape && !keyTipMode_ &&
+            !(completer_->popup() && completer_->popup()->isVisible())) {
+            searchBox_->clear();
+            if (workFocus_) workFocus_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         if (keyTipMode_) {
             const QString letter = key->text().toUpper();
             setKeyTipsVisible(false);
@@ -1088,6 +1288,7 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
             for (int i = 0; i < tabs_.size(); ++i)
                 if (tabBar_->isTabVisible(i) && !letter.isEmpty() && tabs_[i]->keyTip() == letter) {
                     tabBar_->setCurrentIndex(i);
+                    showCommandTips(tabs_[i]);
                     return true;
                 }
             return key->key() == Qt::Key_Escape;

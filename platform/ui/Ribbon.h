@@ -203,6 +203,12 @@ private:
     QList<QToolButton*> pageButtons_;
 };
 
+// The key tips of a tab's commands, one per caption in order: a caption whose first letter or
+// digit no other caption starts with gets that letter; captions sharing a first letter get it
+// followed by a second character of their own (a later letter of the caption, else a digit), so
+// no tip is the start of another. A caption without a letter or digit gets no tip (empty).
+QStringList AssignKeyTips(const QStringList& captions);
+
 // One hit of the command search.
 struct CommandHit {
     QString caption;
@@ -271,10 +277,22 @@ public:
     // Runs the first hit of the search text; false when there is none or it is disabled.
     bool runSearch(const QString& text);
 
-    // Key tips: a lone press and release of Alt shows the tips; the next letter picks the tab
-    // with that key tip (Q: the search box); Escape or any other key leaves the tip mode.
+    // Key tips: a lone press and release of Alt shows the tabs' tips; the next letter picks the
+    // tab with that key tip (Q: the search box) and shows the tips of the tab's commands
+    // (AssignKeyTips); typing a command's tip runs it as a click would (a drop-down opens its
+    // menu, a box takes the focus). Escape goes back from the commands' tips to the tabs', and
+    // from those out; any other key leaves the tip mode.
     bool keyTipsVisible() const { return keyTipMode_; }
     void setKeyTipsVisible(bool visible);
+    // The tips shown on the current tab's commands (empty while the tabs' tips show).
+    QStringList commandKeyTips() const;
+
+    // The keyboard's place in the window outside the ribbon (the topic editor, a tree): the
+    // last widget of the window that had the focus. A click on a tab, a button or a gallery
+    // of the ribbon, and a command run from it, give the focus back there unless the command
+    // moved it elsewhere (a dialog, another panel).
+    QWidget* workFocus() const { return workFocus_; }
+    void returnFocus();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -297,6 +315,13 @@ private:
     void installButtonMenu(QToolButton* button);
     QToolButton* quickAccessButton(QAction* action) const;
     void hookWindow();
+    // Gives the focus back on the next turn of the event loop, once the command is done.
+    void returnFocusLater();
+    bool ownsWidget(const QWidget* widget) const;
+    void showCommandTips(RibbonTab* tab);
+    // A key typed while the commands' tips show: answers whether it was taken.
+    bool commandTipKey(QKeyEvent* key);
+    void runTipTarget(QWidget* target);
 
     QToolButton* fileButton_;
     QToolBar* quickAccess_;
@@ -318,6 +343,14 @@ private:
     bool keyTipMode_ = false;
     bool altAlone_ = false;
     QPointer<QWidget> hookedWindow_;
+    QPointer<QWidget> workFocus_;
+    struct CommandTip {
+        QString tip;
+        QPointer<QWidget> target;
+        QLabel* label;
+    };
+    QList<CommandTip> commandTips_;
+    QString typedTip_;
 };
 
 }  // namespace fxn::ui

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cmath>
 
@@ -563,23 +564,120 @@ TRVEditPosition TRVEditControl::stepLeft(TRVEditPosition p) {
 TRVEditPosition TRVEditControl::verticalStep(double dy) {
     const QRectF caret = layout_->CaretRect(toLayout(editor_->Caret()));
     if (desiredX_ < 0) desiredX_ = caret.left();
-    const double y = dy < 0 ? caret.top() + dy : caret.bottom() + dy;
-    if (y < 0) return {0, 0};
-    if (y > layout_->Height()) {
-        const int last = editor_->EditedData().ItemCount() - 1;
-        return {last, editor_->ItemEndOffset(last)};
+    const bool up = dy < 0;
+    double y = up ? caret.top() + dy : caret.bottom() + dy;
+    // A point in a paragraph's spacing (a heading's space after it) finds the paragraph's own
+    // line: a line step goes on until it meets the next line. The step grows, but stays below
+    // any line's height.
+    const bool lineStep = std::abs(dy) <= 1;
+    constexpr double kLargestStep = 64;
+    for (double step = 4;; step = std::min(step * 2, kLargestStep)) {
+        if (y < 0) return {0, 0};
+        if (y > layout_->Height()) {
+            const int last = editor_->EditedData().ItemCount() - 1;
+            return {last, editor_->ItemEndOffset(last)};
+        }
+        const TRVPosition hit = layout_->PointToPosition({desiredX_, y});
+        if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return editor_->Caret();
+        const QRectF line = layout_->CaretRect(hit);
+        const double middle = caret.top() + caret.height() / 2;
+        const bool otherLine = up ? line.bottom() <= middle : line.top() >= middle;
+        if (otherLine || !lineStep) return {hit.ItemNo, hit.Offset};
+        y += up ? -step : step;
     }
-    const TRVPosition hit = layout_->PointToPosition({desiredX_, y});
-    if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return editor_->Caret();
-    return {hit.ItemNo, hit.Offset};
 }
 
 TRVEditPosition TRVEditControl::lineEnd(bool toEnd) {
     const QRectF caret = layout_->CaretRect(toLayout(editor_->Caret()));
-    const double x = toEnd ? layout_->Width() + layout_->NaturalWidth() : -1;
+    double x = toEnd ? layout_->Width() + layout_->NaturalWidth() : -1;
+    if (editor_->EditedCell()) {
+        // In a cell the line ends where the cell's text does: a point beyond it is in the
+        // next cell, or outside the table.
+        TCustomRVData& d = editor_->EditedData();
+        double left = caret.left(), right = caret.left();
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            const QRectF r = layout_->ItemRect(&d, i);
+            if (r.isNull() || r.bottom() < caret.top() || r.top() > caret.bottom()) continue;
+            left = std::min(left, r.left());
+            right = std::max(right, r.right());
+        }
+        x = toEnd ? right : left;
+    }
     const TRVPosition hit = layout_->PointToPosition({x, caret.center().y()});
     if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return editor_->Caret();
     return {hit.ItemNo, hit.Offset};
+}
+
+void TRVEditControl::moveToCell(bool forward) {
+    TRVTableItemInfo* table = editor_->EditedTable();
+    TRVTableCellData* const current = editor_->EditedCell();
+    int row = 0, col = 0;
+    if (!table || !editor_->EditedCellPosition(row, col)) return;
+    const int cols = table->ColCount();
+    const int places = table->RowCount() * cols;
+    TRVTableCellData* next = nullptr;
+    for (int k = row * cols + col + (forward ? 1 : -1); k >= 0 && k < places && !next;
+         k += forward ? 1 : -1)
+        if (TRVTableCellData* c = table->Cell(k / cols, k % cols); c && c != current) next = c;
+    editor_->ClearCellSelection();
+    if (!next) {
+        if (!forward || readOnly_) return;
+        const int newRow = row + current->RowSpan;
+        if (!editor_->InsertRows(true, 1)) return;
+        next = table->GetCellCovering(std::min(newRow, table->RowCount() - 1), 0);
+        if (!next) return;
+        editor_->SetEditedCell(next);
+        editor_->SetCaret(0, 0);
+        desiredX_ = -1;
+        CommandDone();
+        return;
+    }
+    editor_->SetEditedCell(next);
+    editor_->SetCaret(0, 0);
+    anchor_ = editor_->Caret();
+    desiredX_ = -1;
+    afterMove();
+}
+
+bool TRVEditControl::leaveCell(bool up) {
+    TRVTableItemInfo* table = editor_->EditedTable();
+    TRVTableCellData* const cell = editor_->EditedCell();
+    int row = 0, col = 0;
+    if (!table || !editor_->EditedCellPosition(row, col)) return false;
+    const int target = up ? row - 1 : row + cell->RowSpan;
+    if (target >= 0 && target < table->RowCount()) {
+        TRVTableCellData* next = table->GetCellCovering(target, col);
+        if (!next) return false;
+        editor_->SetEditedCell(next);
+        const int last = next->ItemCount() - 1;
+        editor_->SetCaret(up ? last : 0, up ? editor_->ItemEndOffset(last) : 0);
+    } else {
+        // Out of the table, into the document that holds it (a cell of an outer table too).
+        TCustomRVData* outer = cell->GetParentData();
+        if (!outer) return false;
+        int place = -1;
+        for (int i = 0; i < outer->ItemCount() && place < 0; ++i)
+            if (outer->GetItem(i) == table) place = i;
+        const int beside = up ? place - 1 : place + 1;
+        if (place < 0 || beside < 0 || beside >= outer->ItemCount()) return false;
+        editor_->SetEditedCell(dynamic_cast<TRVTableCellData*>(outer));
+        if (&editor_->EditedData() != outer) return false;
+        editor_->SetCaret(beside, up ? editor_->ItemEndOffset(beside) : 0);
+    }
+    anchor_ = editor_->Caret();
+    afterMove();
+    return true;
+}
+
+void TRVEditControl::paragraphAfterTable(int aFrom, int anEnd) {
+    TCustomRVData& d = editor_->EditedData();
+    for (int i = std::max(0, aFrom); i < std::min(anEnd, d.ItemCount()); ++i) {
+        if (!dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) continue;
+        if (i + 1 < d.ItemCount() && d.GetItem(i + 1)->IsParaStart()) continue;
+        editor_->SetCaret(i, editor_->ItemEndOffset(i));
+        editor_->InsertText(QStringLiteral("\n"));
+        return paragraphAfterTable(i + 1, anEnd + 1);
+    }
 }
 
 void TRVEditControl::moveTo(TRVEditPosition p, bool doExtend) {
@@ -1446,7 +1544,12 @@ bool TRVEditControl::PasteFormat(const QString& aMimeType) {
     const QByteArray bytes = mime->data(aMimeType);
     TRVStyle* style = editor_->Document().GetRVStyle();
     // What comes in goes where the selection starts.
-    const int newFrom = editor_->SelectionBounds().first.ItemNo;
+    const auto [selectionFrom, selectionTo] = editor_->SelectionBounds();
+    const int newFrom = selectionFrom.ItemNo;
+    // The paste and the paragraph a pasted table gets after it are one undo step.
+    std::optional<TRVEditor::UndoStep> step;
+    if (!editor_->EditedCell())
+        step.emplace(*editor_, TRVUndoKind::Insert, selectionFrom, selectionTo);
     bool done = false;
     if (aMimeType == QLatin1String(kNativeMimeType)) {
         done = !editor_->EditedCell() && editor_->InsertRVF(bytes);
@@ -1476,7 +1579,12 @@ bool TRVEditControl::PasteFormat(const QString& aMimeType) {
         editor_->InsertText(mime->text());
         done = true;
     }
-    if (!done) return false;
+    if (!done) {
+        if (step) step->SetChanged(false);
+        return false;
+    }
+    if (!editor_->EditedCell()) paragraphAfterTable(newFrom, editor_->Caret().ItemNo + 1);
+    step.reset();
     // The owner's changes to what came in are laid out with it.
     emit AfterPaste();
     if (editor_->EditedCell())
@@ -1511,7 +1619,7 @@ bool TRVEditControl::event(QEvent* e) {
         static const int kEditKeys[] = {
             Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,       Qt::Key_Down,      Qt::Key_Home,
             Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete,
-            Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Tab};
+            Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Tab,      Qt::Key_Backtab};
         const bool editKey =
             std::find(std::begin(kEditKeys), std::end(kEditKeys), k->key()) != std::end(kEditKeys);
         if (typed || editKey || k == QKeySequence::Copy || k == QKeySequence::Cut ||
@@ -1599,6 +1707,8 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
             // Shift at the first or last line of a cell: the range grows by a row.
             if (shift && editor_->EditedCell() && (editor_->CellSelectionExists() || p == caret))
                 return extendCellRange(up ? -1 : 1, 0);
+            // Without Shift the caret goes on into the cell above or below, or out of the table.
+            if (!shift && editor_->EditedCell() && p == caret && leaveCell(up)) return;
             return moveTo(p, shift);
         }
         case Qt::Key_PageUp:
@@ -1609,6 +1719,15 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
             desiredX_ = -1;
             const bool end = e->key() == Qt::Key_End;
             if (ctrl) {
+                // The document's start or end, also from inside a table.
+                if (editor_->EditedCell() && !shift) {
+                    editor_->SetEditedCell(nullptr);
+                    TCustomRVData& root = editor_->EditedData();
+                    const int last = root.ItemCount() - 1;
+                    return moveTo(end ? TRVEditPosition{last, editor_->ItemEndOffset(last)}
+                                      : TRVEditPosition{0, 0},
+                                  false);
+                }
                 const int last = d.ItemCount() - 1;
                 return moveTo(end ? TRVEditPosition{last, editor_->ItemEndOffset(last)}
                                   : TRVEditPosition{0, 0},
@@ -1628,6 +1747,11 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
             if (shift) editor_->SetLineBreak(true);
             return afterEdit();
         case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // In a table Tab goes from cell to cell; Ctrl+Tab types a tab there.
+            if (editor_->EditedCell() && !ctrl)
+                return moveToCell(e->key() == Qt::Key_Tab && !shift);
+            if (e->key() == Qt::Key_Backtab) break;
             return insertTyped(QStringLiteral("\t"));
         default:
             break;

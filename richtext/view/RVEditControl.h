@@ -277,6 +277,15 @@ private:
     void insertTyped(const QString& aText);
     // Extends the cell range one cell towards a side (Shift with an arrow at a cell's edge).
     void extendCellRange(int dRow, int dCol);
+    // Tab and Shift+Tab in a table: the caret goes to the start of the next or previous cell
+    // (row by row); Tab in the last cell adds a row below and goes to its first cell.
+    void moveToCell(bool forward);
+    // Up or Down at the first or last line of a cell: into the cell above or below, and out of
+    // the table at its top or bottom row (the item before or after it). False where none is.
+    bool leaveCell(bool up);
+    // A table among the items [aFrom, anEnd) that stands last in its document, or before text
+    // of its own paragraph, gets an empty paragraph after it, so the author can write on below.
+    void paragraphAfterTable(int aFrom, int anEnd);
     // Inserts a document read from another format (root: as a native stream; cell: its text).
     bool insertRead(TRVDocument& aRead);
     // Makes a document of the edited document's tree the edited one (the root, or a cell).

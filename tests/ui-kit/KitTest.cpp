@@ -231,8 +231,14 @@ TEST_F(RibbonFixture, KeyTipsPickTheTabAfterALoneAlt) {
     altTap();
     EXPECT_TRUE(ribbon->keyTipsVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
-    EXPECT_FALSE(ribbon->keyTipsVisible());
     EXPECT_EQ(ribbon->currentTab(), write);
+    // The tab's commands show their tips now; Escape goes back to the tabs' tips, then out.
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"C"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(ribbon->keyTipsVisible());
+    EXPECT_TRUE(ribbon->commandKeyTips().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(ribbon->keyTipsVisible());
     // A hidden contextual tab's tip does nothing.
     altTap();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
@@ -242,6 +248,97 @@ TEST_F(RibbonFixture, KeyTipsPickTheTabAfterALoneAlt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
     EXPECT_FALSE(ribbon->keyTipsVisible());
+}
+
+// Alt, a tab's letter, then a command's tip runs the command as a click; a box's tip gives it
+// the focus; a wrong letter leaves the tips without running anything.
+TEST_F(RibbonFixture, KeyTipsReachTheCommandsOfATab) {
+    QLineEdit document(&window);
+    document.move(10, 300);
+    document.show();
+    document.setFocus();
+    processEvents();
+    auto altTap = [&] {
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+    };
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    EXPECT_EQ(ribbon->currentTab(), home);
+    // "TocAdd" and "Save" differ in their first letters; the two boxes share "H".
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"T", "S", "HE", "HL"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+    EXPECT_FALSE(ribbon->keyTipsVisible());
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnSave"}));
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+    // Two letters: the first keeps the tips that start with it.
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    EXPECT_TRUE(ribbon->keyTipsVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+    processEvents();
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Help Context");
+    document.setFocus();
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    EXPECT_FALSE(ribbon->keyTipsVisible());
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnSave"}));
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+}
+
+TEST(RibbonKeyTips, FirstLettersUnlessShared) {
+    struct Case {
+        QStringList captions;
+        QStringList tips;
+    };
+    const Case cases[] = {
+        {{"Bold", "Italic", "Underline"}, {"B", "I", "U"}},
+        // A shared first letter: each takes a later letter of its own.
+        {{"Bold", "Bullets", "Borders"}, {"BO", "BU", "BR"}},
+        {{"Cut", "Copy", "Paste"}, {"CU", "CO", "P"}},
+        // Same captions: later letters run out, then digits.
+        {{"Go", "Go", "Go"}, {"GO", "G1", "G2"}},
+        // No letter or digit: no tip; digits count as letters; case and accents are no matter.
+        {{"...", "2 columns", "bold", "Émoji"}, {"", "2", "B", "M"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AssignKeyTips(c.captions), c.tips) << c.captions.join(',').toStdString();
+}
+
+// A click on a tab or a button of the ribbon leaves the keyboard where it was before; a box of
+// the ribbon keeps the focus it was clicked into; Escape in the command search gives it back.
+TEST_F(RibbonFixture, ClicksOnTheRibbonLeaveTheFocusInTheDocument) {
+    QLineEdit document(&window);
+    document.move(10, 300);
+    document.show();
+    document.setFocus();
+    processEvents();
+    auto* bar = ribbon->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    processEvents();
+    EXPECT_EQ(ribbon->currentTab(), write);
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+    auto* cut = write->groups().first()->items().first();
+    QTest::mouseClick(cut, Qt::LeftButton, {}, cut->rect().center());
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnCut"}));
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+    ribbon->setCurrentTab(home);
+    processEvents();
+    auto* box = home->findChild<QLineEdit*>("Help Id");
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    ribbon->searchBox()->setFocus();
+    QTest::keyClick(ribbon->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &document);
 }
 
 TEST_F(RibbonFixture, CommandSearchListsCaptionsWithPathsAndRunsTheHit) {

@@ -664,3 +664,202 @@ TEST(EditControl, WhatTheOwnerChangesAfterAPasteIsLaidOutWithIt) {
     EXPECT_EQ(placedBy(*e.control.Layout(), e.doc), placedBy(whole, e.doc));
     EXPECT_GT(e.control.Layout()->LineStarts(2).size(), 1u);
 }
+
+namespace {
+
+// The root's paragraphs joined by "|", a table as its rows in brackets ("[a,b;c,d]").
+QString withCells(TCustomRVData& d) {
+    QString out;
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        const TCustomRVItemInfo* item = d.GetItem(i);
+        if (i > 0 && item->IsParaStart()) out += u'|';
+        if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            out += u'[';
+            for (int r = 0; r < table->RowCount(); ++r) {
+                if (r) out += u';';
+                for (int c = 0; c < table->ColCount(); ++c) {
+                    if (c) out += u',';
+                    if (TRVTableCellData* cell = table->Cell(r, c)) out += withCells(*cell);
+                }
+            }
+            out += u']';
+        } else {
+            out += item->ItemText;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// In a table Tab and Shift+Tab go from cell to cell and Tab in the last cell adds a row; Home
+// and End stay in the cell; Up and Down go on to the cell above or below and out of the table;
+// Ctrl+End leaves it for the document's end. Each case types "x" where the caret ends.
+TEST(EditControl, TheCaretWalksATableAsInAWordProcessor) {
+    struct Case {
+        const char* name;
+        int row, col, offset;  // where the caret starts
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"tab goes to the next cell",
+         0,
+         0,
+         0,
+         {{Qt::Key_Tab}},
+         "before|[alpha,xbeta;gamma,delta]|after"},
+        {"tab wraps to the next row",
+         0,
+         1,
+         2,
+         {{Qt::Key_Tab}},
+         "before|[alpha,beta;xgamma,delta]|after"},
+        {"shift tab goes back",
+         1,
+         0,
+         3,
+         {{Qt::Key_Backtab, Shift}},
+         "before|[alpha,xbeta;gamma,delta]|after"},
+        {"shift tab in the first cell stays",
+         0,
+         0,
+         2,
+         {{Qt::Key_Backtab, Shift}},
+         "before|[alxpha,beta;gamma,delta]|after"},
+        {"tab in the last cell adds a row",
+         1,
+         1,
+         5,
+         {{Qt::Key_Tab}},
+         "before|[alpha,beta;gamma,delta;x,]|after"},
+        {"ctrl tab types a tab",
+         0,
+         0,
+         0,
+         {{Qt::Key_Tab, Ctrl}},
+         "before|[\txalpha,beta;gamma,delta]|after"},
+        {"end stays in the cell",
+         0,
+         0,
+         1,
+         {{Qt::Key_End}},
+         "before|[alphax,beta;gamma,delta]|after"},
+        {"home stays in the cell",
+         0,
+         1,
+         3,
+         {{Qt::Key_Home}},
+         "before|[alpha,xbeta;gamma,delta]|after"},
+        {"down goes to the cell below",
+         0,
+         1,
+         0,
+         {{Qt::Key_Down}},
+         "before|[alpha,beta;gamma,xdelta]|after"},
+        {"up goes to the cell above",
+         1,
+         0,
+         0,
+         {{Qt::Key_Up}},
+         "before|[alphax,beta;gamma,delta]|after"},
+        {"down leaves the last row",
+         1,
+         0,
+         2,
+         {{Qt::Key_Down}},
+         "before|[alpha,beta;gamma,delta]|xafter"},
+        {"up leaves the first row",
+         0,
+         1,
+         1,
+         {{Qt::Key_Up}},
+         "beforex|[alpha,beta;gamma,delta]|after"},
+        {"ctrl end leaves for the document's end",
+         0,
+         0,
+         0,
+         {{Qt::Key_End, Ctrl}},
+         "before|[alpha,beta;gamma,delta]|afterx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edited e({"before"});
+        auto table = std::make_unique<TRVTableItemInfo>(&e.doc, 2, 2);
+        const char* texts[] = {"alpha", "beta", "gamma", "delta"};
+        for (int i = 0; i < 4; ++i) table->Cell(i / 2, i % 2)->GetItem(0)->ItemText = texts[i];
+        TRVTableItemInfo* cells = table.get();
+        e.doc.AddItem(std::move(table), 0);
+        e.doc.AddText(QStringLiteral("after"), 0, 0);
+        e.control.Format();
+        e.editor->SetEditedCell(cells->Cell(c.row, c.col));
+        e.editor->SetCaret(0, c.offset);
+        run(e.control, c.steps);
+        QTest::keyClicks(&e.control, "x");
+        EXPECT_EQ(withCells(e.doc), QString::fromUtf8(c.expected));
+    }
+}
+
+// Down from a heading with room below it reaches the next paragraph, and Up from there the
+// heading: a point in the heading's spacing found the heading's own line.
+TEST(EditControl, UpAndDownCrossTheSpaceAfterAHeading) {
+    Edited e({});
+    TFontInfo big = e.style.TextStyles[0];
+    big.SetSize(24);
+    e.style.TextStyles.push_back(big);
+    const int heading = int(e.style.TextStyles.size()) - 1;
+    TParaInfo spaced = e.style.ParaStyles[0];
+    spaced.SpaceAfter = 40;
+    spaced.SpaceBefore = 20;
+    e.style.ParaStyles.push_back(spaced);
+    const int headingPara = int(e.style.ParaStyles.size()) - 1;
+    e.doc.AddText(QStringLiteral("Heading"), heading, headingPara);
+    e.doc.AddText(QStringLiteral("body"), 0, 0);
+    e.doc.AddText(QStringLiteral("Second heading"), heading, headingPara);
+    e.control.Format();
+    e.editor->SetCaret(0, 0);
+    run(e.control, {{Qt::Key_Down}, {Qt::Key_unknown, {}, "x"}});
+    EXPECT_EQ(e.text(), "Heading|xbody|Second heading");
+    run(e.control, {{Qt::Key_Up}, {Qt::Key_unknown, {}, "y"}});
+    EXPECT_EQ(e.text(), "yHeading|xbody|Second heading");
+    // Over the body's line to the next heading, kept in the heading's first word.
+    run(e.control, {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Home}, {Qt::Key_unknown, {}, "z"}});
+    EXPECT_EQ(e.text(), "yHeading|xbody|zSecond heading");
+}
+
+// A table pasted at the end of the document, or inside a paragraph, is followed by a paragraph
+// of its own where the caret goes; one undo takes the paste back whole.
+TEST(EditControl, APastedTableIsFollowedByAParagraph) {
+    struct Case {
+        const char* name;
+        int caret;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"at the end", 4, "text|[cell,]|x"},
+        {"inside a paragraph", 2, "te|[cell,]|xxt"},
+    };
+    TRVStyle style;
+    TRVDocument copied(&style);
+    auto table = std::make_unique<TRVTableItemInfo>(&copied, 1, 2);
+    table->Cell(0, 0)->GetItem(0)->ItemText = "cell";
+    copied.AddItem(std::move(table), 0);
+    const QByteArray stream = SaveRVFToBytes(copied);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edited e({"text"});
+        e.editor->SetUndoLimit(-1);
+        e.editor->SetCaret(0, c.caret);
+        const QString before = withCells(e.doc);
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(QLatin1String(TRVEditControl::kNativeMimeType), stream);
+        QApplication::clipboard()->setMimeData(mime.release());
+        e.control.Paste();
+        QTest::keyClicks(&e.control, "x");
+        EXPECT_EQ(withCells(e.doc).toStdString(), c.expected);
+        EXPECT_EQ(e.editor->EditedCell(), nullptr);
+        ASSERT_TRUE(e.editor->Undo());  // the x
+        ASSERT_TRUE(e.editor->Undo());  // the paste
+        EXPECT_EQ(withCells(e.doc), before);
+    }
+}
