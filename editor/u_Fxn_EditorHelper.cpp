@@ -27,6 +27,7 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
+#include "platform/graphics/Svg.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
 #include "richtext/RVMarkdown.h"
@@ -450,6 +451,23 @@ bool TFxnEditorHelper::DoOnSaveItemToFile(TCustomRVData& aData, int anItemNo, TR
     return true;
 }
 
+namespace {
+// Publishes a linked file: an SVG as its sanitised copy (false when it is not a well-formed
+// SVG document), any other file as it is.
+bool publishedSvg(const QString& aPath, const QString& aTarget) {
+    QFile in(aPath);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (graphics::DetectFormat(in.peek(1024)) != graphics::PictureFormat::Svg) {
+        in.close();
+        return QFile::copy(aPath, aTarget);
+    }
+    const QByteArray clean = graphics::SanitizeSvg(in.readAll());
+    QFile out(aTarget);
+    return !clean.isEmpty() && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           out.write(clean) == clean.size();
+}
+}  // namespace
+
 void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo,
                                               QString& aLocation, bool& doDefault) {
     if (!FxnBuildRunning() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
@@ -497,7 +515,7 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
         QDir().mkpath(exportDir);
         const QString target = exportDir + fileName;
         QFile::remove(target);
-        if (QFile::copy(path, target)) {
+        if (publishedSvg(path, target)) {
             aLocation = libDir + fileName;
         } else {
             FxnBuildLog(saveError.arg(target) + QStringLiteral(". ") + ownerAdvice, ltWarning);
@@ -507,8 +525,12 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
         const std::optional<QByteArray> content = p->GetItemContent(name);
         QString ext = p->GetItemExtension(name);
         if (ext.startsWith(u'.')) ext = ext.mid(1);
-        const QByteArray bytes = content.value_or(QByteArray());
+        QByteArray bytes = content.value_or(QByteArray());
         if (ext.isEmpty()) ext = graphics::FormatExtension(graphics::DetectFormat(bytes));
+        // An SVG is published as its sanitised copy: a browser would run its scripts and
+        // fetch what it names.
+        if (graphics::DetectFormat(bytes) == graphics::PictureFormat::Svg)
+            bytes = graphics::SanitizeSvg(bytes);
         fileName = FxnSafeFileName(ext.isEmpty() ? caption : caption + u'.' + ext);
         QDir().mkpath(exportDir);
         const QString target = exportDir + fileName;

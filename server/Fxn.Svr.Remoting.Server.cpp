@@ -62,9 +62,6 @@ void TFxnSvrRemotingServer::DispatchEvent(const QUuid& session, const QByteArray
 }
 
 namespace {
-QString userKey(const QString& user) {
-    return QStringLiteral("user:") + user;
-}
 QString peerKey(const QString& host, const QString& user) {
     return QStringLiteral("peer:") + host + QStringLiteral("/user:") + user;
 }
@@ -73,35 +70,26 @@ QString peerKey(const QString& host, const QString& user) {
 int TFxnLoginThrottle::WaitSeconds(const QString& host, const QString& user,
                                    Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    Clock::duration wait{};
-    for (const QString& key : {userKey(user), peerKey(host, user)})
-        if (auto it = entries_.find(key); it != entries_.end() && it->second.until > now)
-            wait = std::max(wait, it->second.until - now);
-    return wait == Clock::duration{} ? 0
-                                     : int(std::chrono::ceil<std::chrono::seconds>(wait).count());
+    auto it = entries_.find(peerKey(host, user));
+    if (it == entries_.end() || it->second.until <= now) return 0;
+    return int(std::chrono::ceil<std::chrono::seconds>(it->second.until - now).count());
 }
 
 bool TFxnLoginThrottle::Failed(const QString& host, const QString& user, Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    bool worthALine = false;
-    for (const QString& key : {userKey(user), peerKey(host, user)}) {
-        Entry& e = entries_[key];
-        ++e.failures;
-        const int past = e.failures - kFreeFailures;  // 1 s, doubling, from the sixth on
-        if (past <= 0) continue;
-        e.until = now + std::chrono::seconds(past >= 7 ? 60 : 1 << (past - 1));
-        worthALine = worthALine || past == 1;
-    }
-    // Entries of old bursts go, so that guessed names do not pile up.
+    Entry& e = entries_[peerKey(host, user)];
+    ++e.failures;
+    const int past = e.failures - kFreeFailures;  // 1 s, doubling, from the sixth on
+    if (past > 0) e.until = now + std::chrono::seconds(past >= 7 ? 60 : 1 << (past - 1));
+    // Entries of old bursts go, so that guessed names and sources do not pile up.
     if (entries_.size() > 10000)
         for (auto it = entries_.begin(); it != entries_.end();)
             it = it->second.until + std::chrono::minutes(10) < now ? entries_.erase(it) : ++it;
-    return worthALine;
+    return past == 1;
 }
 
 void TFxnLoginThrottle::Succeeded(const QString& host, const QString& user) {
     std::lock_guard lock(mutex_);
-    entries_.erase(userKey(user));
     entries_.erase(peerKey(host, user));
 }
 

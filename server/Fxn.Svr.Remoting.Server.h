@@ -25,11 +25,11 @@ QString SessionText(const remoting::Session& s, const char* name);
 // A per-session callback for server events: receives the bytes of one event message.
 using EventCallback = void (*)(void* context, const void* data, std::int32_t count);
 
-// Failed TCP logins, throttled in memory: past 5 failures the same user name, and the same user
-// name from the same peer address, wait 1 s before the next check, doubling with each further
-// failure up to 60 s; a check asked for meanwhile is refused without looking at the password. A
-// success clears both. (A peer address alone is not throttled: users behind one address would
-// lock each other out.)
+// Failed TCP logins, throttled in memory: past 5 failures the same user name from the same peer
+// address waits 1 s before the next check, doubling with each further failure up to 60 s; a check
+// asked for meanwhile is refused without looking at the password. A success clears it. (Neither
+// a user name alone nor a peer address alone is throttled: guesses from elsewhere would lock the
+// user out of the user's own address, and users behind one address would lock each other out.)
 class TFxnLoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.Records.h"
+#include "platform/graphics/Picture.h"
 
 namespace fxn {
 
@@ -75,7 +76,9 @@ std::unique_ptr<TFxnScriptGraphic> ItemGraphic(const QString& anItemId, int aWid
     g->Format =
         container::ServiceLocator::global().resolve<IFxnCliServiceGraphics>().FindGraphicExtension(
             graphic->ClassName(), graphic->Data());
-    if (!g->Image.loadFromData(graphic->Data())) return nullptr;
+    // Decoded as every picture is (an SVG from its sanitised copy).
+    g->Image = graphics::Decode(graphic->Data());
+    if (g->Image.isNull()) return nullptr;
     return g;
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include "core/base/FileAccess.h"
+#include "platform/graphics/Picture.h"
 
 namespace fxn {
 
@@ -428,17 +429,15 @@ void registerGraphic(Unit& u) {
                      [](CallContext& c) { c.setResult(Value::fromInt(gr(c).Image.width())); }));
     virt(k.addMethod("LoadFromFile", {p("FileName", "String")}, {}, [](CallContext& c) {
         auto& g = formatted(c);
-        QImage img;
-        if (!img.loadFromData(readFile(c.argStr(0))))
-            throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
+        const QImage img = graphics::Decode(readFile(c.argStr(0)));
+        if (img.isNull()) throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
         g.Image = img;
     }));
     virt(k.addMethod("LoadFromStream", {p("Stream", "TStream")}, {}, [](CallContext& c) {
         auto& g = formatted(c);
         TFxnScriptStream& s = memoryArg(c, 0);
-        QImage img;
-        if (!img.loadFromData(s.Read(s.Data.size() - s.Position)))
-            throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
+        const QImage img = graphics::Decode(s.Read(s.Data.size() - s.Position));
+        if (img.isNull()) throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
         g.Image = img;
     }));
     auto encode = [](TFxnScriptGraphic& g) {

@@ -1,6 +1,8 @@
 // Picture formats: recognition, header sizes, decoding and encoding.
 #include "platform/graphics/Picture.h"
 
+#include "platform/graphics/Svg.h"
+
 #include <climits>
 
 #include <csetjmp>
@@ -190,8 +192,13 @@ QImage decodeJpeg(const QByteArray& d, QString* error, const DecodeLimits& limit
 
 // The formats Qt's readers decode (GIF, BMP, ICO, ...), under the limits; a side above 0 has the
 // reader scale the picture down to fit it as it decodes.
-QImage readOtherFormat(const QByteArray& data, QString* error, const DecodeLimits& limits,
+QImage readOtherFormat(const QByteArray& source, QString* error, const DecodeLimits& limits,
                        int side) {
+    // An SVG is rendered only from its sanitised copy: the renderer would open the files and
+    // addresses its references name.
+    const bool svg = DetectFormat(source) == PictureFormat::Svg;
+    const QByteArray data = svg ? SanitizeSvg(source, error) : source;
+    if (svg && data.isEmpty()) return {};
     const QSize s = PixelSize(data);
     if (overLimits(s, limits)) {
         if (error) *error = QStringLiteral("picture size unknown or too large");
@@ -347,7 +354,7 @@ QSize PixelSize(const QByteArray& d) {
             return {};
         default: {
             QBuffer buffer;
-            buffer.setData(d);
+            buffer.setData(DetectFormat(d) == PictureFormat::Svg ? SanitizeSvg(d) : d);
             QImageReader reader(&buffer);
             QSize s = reader.size();
             return s;

@@ -88,6 +88,9 @@ void ServerProgramConfig::Load(const QString& path) {
     frameTimeoutSeconds = intIn(o, "frameTimeoutSeconds", frameTimeoutSeconds, 1, 3600);
     maxConnections = intIn(o, "maxConnections", maxConnections, 1, 4096);
     handshakeTimeoutSeconds = intIn(o, "handshakeTimeoutSeconds", handshakeTimeoutSeconds, 1, 3600);
+    loginTimeoutSeconds = intIn(o, "loginTimeoutSeconds", loginTimeoutSeconds, 1, 86400);
+    guestGraceSeconds = intIn(o, "guestGraceSeconds", guestGraceSeconds, 0, 60);
+    maxWaitingConnections = intIn(o, "maxWaitingConnections", maxWaitingConnections, 1, 4096);
     maxGuestConnections = intIn(o, "maxGuestConnections", maxGuestConnections, 1, 4096);
     maxGuestConnectionsPerPeer =
         intIn(o, "maxGuestConnectionsPerPeer", maxGuestConnectionsPerPeer, 1, 4096);
@@ -121,6 +124,9 @@ void ServerProgramConfig::Save(const QString& path) const {
     o[QLatin1String("frameTimeoutSeconds")] = frameTimeoutSeconds;
     o[QLatin1String("maxConnections")] = maxConnections;
     o[QLatin1String("handshakeTimeoutSeconds")] = handshakeTimeoutSeconds;
+    o[QLatin1String("loginTimeoutSeconds")] = loginTimeoutSeconds;
+    o[QLatin1String("guestGraceSeconds")] = guestGraceSeconds;
+    o[QLatin1String("maxWaitingConnections")] = maxWaitingConnections;
     o[QLatin1String("maxGuestConnections")] = maxGuestConnections;
     o[QLatin1String("maxGuestConnectionsPerPeer")] = maxGuestConnectionsPerPeer;
     o[QLatin1String("maxGuestMessageBytes")] = static_cast<qint64>(maxGuestMessageBytes);

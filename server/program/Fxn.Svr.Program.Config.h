@@ -36,11 +36,16 @@ public:
     int idleTimeoutSeconds = 900;
     int frameTimeoutSeconds = 30;
     int maxConnections = 64;
-    // Connections that have not logged in: closed without a request within the handshake time,
-    // a few per peer address and a small total, frames of a small size only.
+    // Connections that have not logged in: closed without a request within the handshake time
+    // or without a login within the login time, capped per peer address and in all (a guest
+    // whose last request came within the grace time is in a login and not counted; a new one past
+    // a cap waits in a queue of maxWaitingConnections), frames of a small size only.
     int handshakeTimeoutSeconds = 10;
-    int maxGuestConnections = 16;
-    int maxGuestConnectionsPerPeer = 4;
+    int loginTimeoutSeconds = 300;
+    int guestGraceSeconds = 2;
+    int maxGuestConnections = 256;
+    int maxGuestConnectionsPerPeer = 64;
+    int maxWaitingConnections = 64;
     std::uint32_t maxGuestMessageBytes = 1024 * 1024;
     // The memory held for unfinished frames over all connections.
     std::uint32_t maxUnfinishedBytes = 160u * 1024 * 1024;

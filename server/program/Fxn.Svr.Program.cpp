@@ -26,6 +26,7 @@
 #include "server/Fxn.Svr.Rules.Server.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 #include "server/program/Fxn.Svr.Program.Config.h"
+#include "server/program/Fxn.Svr.Program.GuestLog.h"
 
 namespace fxn::svr {
 
@@ -143,6 +144,9 @@ int serve(const ServerProgramConfig& config) {
     tcp.frameTimeoutSeconds = config.frameTimeoutSeconds;
     tcp.maxConnections = config.maxConnections;
     tcp.handshakeTimeoutSeconds = config.handshakeTimeoutSeconds;
+    tcp.loginTimeoutSeconds = config.loginTimeoutSeconds;
+    tcp.guestGraceSeconds = config.guestGraceSeconds;
+    tcp.maxWaitingConnections = config.maxWaitingConnections;
     tcp.maxGuestConnections = config.maxGuestConnections;
     tcp.maxGuestConnectionsPerPeer = config.maxGuestConnectionsPerPeer;
     tcp.maxGuestMessageBytes = config.maxGuestMessageBytes;
@@ -163,13 +167,23 @@ int serve(const ServerProgramConfig& config) {
     listener.IsLoggedIn = [&server](const remoting::RequestChannel& ch) {
         return server.LoggedInOn(ch);
     };
-    listener.OnConnected = [](const remoting::RequestChannel& ch) {
-        say(QStringLiteral("Connection %1 from %2").arg(ch.connection).arg(ch.peer));
+    // Every connection begins as a guest; the lines of those that never log in are thinned out
+    // per source, those of the members are all written.
+    TFxnGuestLog guestLog(std::chrono::seconds(60), [](const QString& line) { say(line); });
+    listener.OnConnected = [&guestLog](const remoting::RequestChannel& ch) {
+        guestLog.Note(PeerHost(ch.peer),
+                      QStringLiteral("Connection %1 from %2").arg(ch.connection).arg(ch.peer),
+                      TFxnGuestLog::Clock::now());
     };
-    listener.OnClosed = [&server](const remoting::RequestChannel& ch, const QString& reason) {
-        say(QStringLiteral("Connection %1 from %2 closed: %3")
-                .arg(ch.connection)
-                .arg(ch.peer, reason));
+    listener.OnClosed = [&server, &guestLog](const remoting::RequestChannel& ch,
+                                             const QString& reason) {
+        const QString line = QStringLiteral("Connection %1 from %2 closed: %3")
+                                 .arg(ch.connection)
+                                 .arg(ch.peer, reason);
+        if (server.LoggedInOn(ch))
+            say(line);
+        else
+            guestLog.Note(PeerHost(ch.peer), line, TFxnGuestLog::Clock::now());
         server.ConnectionClosed(ch);
     };
     listener.Listen();
@@ -190,6 +204,7 @@ int serve(const ServerProgramConfig& config) {
                            "included, is not encrypted")
                 .arg(tcp.address));
     listener.Run();
+    guestLog.FlushAll();
     gServer = nullptr;
     c.resolve<IFxnSvrServiceApplication>().CleanUp();
     ServiceLocator::reset();

@@ -31,6 +31,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/editor/w_Cli_Hyperlink.h"
+#include "platform/graphics/Picture.h"
 
 namespace fxn {
 
@@ -412,8 +413,7 @@ void TwinImageMap::onShow() {
 
 bool TwinImageMap::EditImageMap(const QByteArray& anImage, const QString& aMapData) {
     if (!anImage.isEmpty()) {
-        QImage picture;
-        picture.loadFromData(anImage);
+        const QImage picture = graphics::Decode(anImage);
         delete FPicture;
         FPicture = FScene->addPixmap(QPixmap::fromImage(picture));
         FPicture->setZValue(-1);

@@ -3,7 +3,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +16,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/library/u_Cli_LibraryPreview.h"
+#include "platform/graphics/Picture.h"
 
 namespace fxn {
 
@@ -186,11 +187,11 @@ void TwinHint::SetLibraryItem(const QString& anItemId, int anItemKind, int anIte
     if (anItemSource == kFxnLibSourceFile) {
         const QString file =
             FConnection ? FConnection->LibraryItems().GetItemUrlFileAbsolute(anItemId) : QString();
-        QImageReader reader(file);
-        const QSize s = reader.size();
-        if (s.isValid() && std::max(s.width(), s.height()) > Side())
-            reader.setScaledSize(s.scaled(Side(), Side(), Qt::KeepAspectRatio));
-        const QImage image = QFileInfo(file).isFile() ? reader.read() : QImage();
+        // Read as every picture is: under the decoding limits, an SVG from its sanitised copy.
+        QFile in(file);
+        const QImage image = QFileInfo(file).isFile() && in.open(QIODevice::ReadOnly)
+                                 ? graphics::DecodeScaled(in.readAll(), Side())
+                                 : QImage();
         if (image.isNull()) {
             FSpinner->stop();
             FLoading = false;

@@ -10,7 +10,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +45,7 @@
 #include "data/client/Fxn.Data.UI.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/editor/w_Cli_EditorPopup.h"
+#include "platform/graphics/Picture.h"
 
 namespace fxn {
 
@@ -129,10 +129,12 @@ QPushButton* button(QWidget* aParent, const char* aName, const QString& aCaption
 // A picture scaled down into a preview of at most that size.
 QPixmap preview(const QByteArray& aBytes, const QString& aFile, QSize aMax) {
     QImage image;
-    if (!aBytes.isEmpty())
-        image.loadFromData(aBytes);
-    else if (!aFile.isEmpty())
-        image = QImageReader(aFile).read();
+    if (!aBytes.isEmpty()) {
+        image = graphics::Decode(aBytes);
+    } else if (!aFile.isEmpty()) {
+        QFile file(aFile);
+        if (file.open(QIODevice::ReadOnly)) image = graphics::Decode(file.readAll());
+    }
     if (image.isNull()) return {};
     if (image.width() > aMax.width() || image.height() > aMax.height())
         image = image.scaled(aMax, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -648,8 +650,7 @@ void TwinLibraryItem::DrawImageMapPage() {
         lblImageMap->setText(QStringLiteral("(") + FxnTr("No file included") + QStringLiteral(")"));
         return;
     }
-    QImage picture;
-    picture.loadFromData(IncludedBytes());
+    const QImage picture = graphics::Decode(IncludedBytes());
     QPixmap map = TwinImageMap::DrawImageMap(picture, FLogic.Values().ImageMapData);
     if (!map.isNull() && (map.width() > 360 || map.height() > 260))
         map = map.scaled(QSize(360, 260), Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -370,7 +370,11 @@ long residentKiB() {
 }  // namespace
 
 TEST(TcpServerGuests, IdleAndOversizedGuestsLeaveRoomForClientsThatLogIn) {
+    // Small caps and no grace time: every guest that has sent nothing may be closed for room.
     TcpServerOptions o;
+    o.maxGuestConnectionsPerPeer = 4;
+    o.maxGuestConnections = 16;
+    o.guestGraceSeconds = 0;
     o.handshakeTimeoutSeconds = 2;
     o.maxUnfinishedBytes = 32u << 20;
     LoginServer login(o);
@@ -416,6 +420,76 @@ TEST(TcpServerGuests, IdleAndOversizedGuestsLeaveRoomForClientsThatLogIn) {
     EXPECT_TRUE(closed.contains("no request within the handshake time"));
     EXPECT_TRUE(closed.contains("too many connections from 127.0.0.1 without a login"));
     EXPECT_TRUE(closed.filter("exceeds the").size() > 0) << closed.join('\n').toStdString();
+}
+
+namespace {
+
+// Sends "login" on every socket, then reads every answer; the sockets whose answer came.
+int loginAll(const std::vector<int>& fds) {
+    const QByteArray frame = le32(5) + "login";
+    for (int fd : fds) ::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL);
+    int served = 0;
+    for (int fd : fds) {
+        timeval tv{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char answer[9];
+        if (::recv(fd, answer, sizeof answer, MSG_WAITALL) == 9 &&
+            QByteArray(answer + 4, 5) == "login")
+            ++served;
+    }
+    return served;
+}
+
+}  // namespace
+
+TEST(TcpServerGuests, ACrowdBehindOneAddressIsServedAndOneLargerThanTheCapWaitsItsTurn) {
+    // Connected all at once from one address before any sends a byte, then all log in (room
+    // for 128 members: 100 is over the address's cap on guests only).
+    for (int crowd : {50, 64, 100}) {
+        SCOPED_TRACE(crowd);
+        TcpServerOptions o;
+        o.maxConnections = 128;
+        LoginServer login(o);
+        std::vector<int> fds;
+        for (int i = 0; i < crowd; ++i) fds.push_back(rawConnect(login.server->Port()));
+        EXPECT_EQ(loginAll(fds), crowd);
+        EXPECT_TRUE(login.server->Closed().isEmpty())
+            << login.server->Closed().join('\n').toStdString();
+        for (int fd : fds) ::close(fd);
+    }
+}
+
+TEST(TcpServerGuests, AnIdleFloodFromOneAddressGivesWayToAClientThatLogsIn) {
+    TcpServerOptions o;
+    o.guestGraceSeconds = 1;
+    LoginServer login(o);
+    const int port = login.server->Port();
+    // More silent connections than the address's cap and the queue hold together.
+    std::vector<int> idle;
+    for (int i = 0; i < 150; ++i) idle.push_back(rawConnect(port));
+    TcpClientChannel client;
+    client.port = port;
+    client.Activate();
+    EXPECT_EQ(client.Dispatch("login"), "login");
+    EXPECT_EQ(client.Dispatch("served"), "served");
+    const QStringList closed = login.server->Closed();
+    EXPECT_TRUE(closed.contains("too many connections from 127.0.0.1 without a login"))
+        << closed.join('\n').toStdString();
+    EXPECT_TRUE(closed.contains("too many connections waiting for room"));
+    for (int fd : idle) ::close(fd);
+}
+
+TEST(TcpServerGuests, AGuestThatDoesNotLogInWithinTheLoginTimeIsClosed) {
+    TcpServerOptions o;
+    o.loginTimeoutSeconds = 1;
+    LoginServer login(o);
+    const int fd = rawConnect(login.server->Port());
+    const QByteArray frame = le32(5) + "hello";
+    ::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    EXPECT_TRUE(login.server->WaitClosed(1));
+    EXPECT_EQ(login.server->Closed().value(0), "no login within the login time");
 }
 
 TEST(TcpServerGuests, UnfinishedFramesOfMembersAreCappedTogether) {

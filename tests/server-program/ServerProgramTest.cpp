@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QElapsedTimer>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -60,8 +61,24 @@ protected:
     ServerProgram server;
 };
 
+// A socket connected to the server from a loopback address of the test's choosing.
+int connectFrom(int port, const char* source = "127.0.0.1") {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0) << source;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
 // A login request sent on a raw socket, without waiting for its answer.
-int sendLogin(int port, const QString& user, const QString& password) {
+int sendLogin(int port, const QString& user, const QString& password,
+              const char* source = "127.0.0.1") {
     remoting::RemoteMessage m;
     m.kind = remoting::RemoteMessageKind::Request;
     m.clientId = QUuid::createUuid();
@@ -70,12 +87,7 @@ int sendLogin(int port, const QString& user, const QString& password) {
     m.operation = "Login";
     m.values = {{"aUserID", Value::Utf8String(user)}, {"aPassword", Value::Utf8String(password)}};
     const QByteArray frame = remoting::EncodeTcpFrame(remoting::EncodeMessage(m));
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = connectFrom(port, source);
     EXPECT_EQ(::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL), frame.size());
     return fd;
 }
@@ -535,4 +547,72 @@ TEST_F(ServerTest, PasswordChecksRunBesideTheServingOfOthersAndTheThrottleStillC
     EXPECT_EQ(log.count("Login refused for user \"bob\""), 7);
     EXPECT_EQ(log.count("its next logins wait"), 2);
     EXPECT_FALSE(log.contains("guess"));
+}
+
+TEST_F(ServerTest, ACrowdBehindOneAddressConnectsAndLogsInAtOnce) {
+    struct Case {
+        const char* what;
+        int clients;
+        bool connectFirst;  // every client connected before any logs in
+    };
+    const Case cases[] = {{"64 clients", 64, true}, {"50 simultaneous logins", 50, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<TcpClient>> clients;
+        if (c.connectFirst)
+            for (int i = 0; i < c.clients; ++i)
+                clients.push_back(std::make_unique<TcpClient>(server.port));
+        std::atomic<int> ready{0}, in{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < c.clients; ++i)
+            threads.emplace_back([&, i] {
+                std::unique_ptr<TcpClient> own;
+                TcpClient* client = c.connectFirst ? clients[i].get() : nullptr;
+                ++ready;
+                while (ready < c.clients) std::this_thread::yield();
+                if (!client) client = (own = std::make_unique<TcpClient>(server.port)).get();
+                try {
+                    if (client->Login()) ++in;
+                } catch (const std::exception&) {
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(in, c.clients);
+    }
+}
+
+TEST_F(ServerTest, GuessesFromOtherAddressesNeverLockAUserOutOfTheirOwn) {
+    // Wrong passwords for alice from four other addresses, past the point where each waits.
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 8; ++i) {
+            const int fd = sendLogin(server.port, "alice", "guess", source);
+            EXPECT_FALSE(loginAnswer(fd));
+            ::close(fd);
+        }
+    // Alice from her own address gets in at once; a guessing address is refused unchecked.
+    const int own = sendLogin(server.port, "alice", "s3cret", "127.0.0.1");
+    EXPECT_TRUE(loginAnswer(own));
+    ::close(own);
+    const int guesser = sendLogin(server.port, "alice", "s3cret", "127.0.0.2");
+    EXPECT_FALSE(loginAnswer(guesser));
+    ::close(guesser);
+}
+
+TEST_F(ServerTest, ConnectionsThatNeverLogInAreLoggedOncePerSourceAndCounted) {
+    for (int i = 0; i < 200; ++i) ::close(connectFrom(server.port));
+    {
+        TcpClient member(server.port);
+        ASSERT_TRUE(member.Login());
+    }
+    EXPECT_EQ(server.Stop(), 0);
+    const QString log = server.ErrorOutput();
+    static const QRegularExpression line("Connection \\d+ from 127\\.0\\.0\\.1:\\d+");
+    // The first guest line of the source, the member's connection when it is not counted, and
+    // the member's end; the rest are summed up.
+    EXPECT_LE(log.count(line), 3) << log.toStdString();
+    static const QRegularExpression sum(
+        "(\\d+) more lines about connections from 127\\.0\\.0\\.1 without a login");
+    const QRegularExpressionMatch m = sum.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 200);
 }

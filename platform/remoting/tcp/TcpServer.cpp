@@ -52,6 +52,7 @@ struct TcpServer::Connection {
     Clock::time_point accepted;
     Clock::time_point lastActivity;
     Clock::time_point frameStarted;
+    Clock::time_point lastFrame;  // when its last complete frame came
     bool partial = false;
     bool guest = true;      // not logged in yet
     bool answered = false;  // a complete frame came
@@ -91,6 +92,7 @@ TcpServer::TcpServer(TcpServerOptions options, DeferringHandler handler)
 TcpServer::~TcpServer() {
     stopWorkers();
     connections_.clear();
+    for (Waiting& w : waiting_) ::close(w.fd);
     if (listenFd_ >= 0) ::close(listenFd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
@@ -120,7 +122,7 @@ void TcpServer::Listen() {
         }
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
             error = errno;
             ::close(fd);
             continue;
@@ -153,46 +155,117 @@ void TcpServer::accept() {
                            SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;  // EAGAIN, or a connection that went away before it was taken
         const QString host = hostText(peer);
-        if (IsLoggedIn) {
-            makeRoomForGuest(host);
-        } else if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
-            ::close(fd);
+        const Clock::time_point now = Clock::now();
+        if (!IsLoggedIn) {
+            if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
+                ::close(fd);
+                continue;
+            }
+        } else if (!makeRoomForGuest(host, now)) {
+            // Over a cap with no quiet guest to close: the connection waits, unread.
+            if (static_cast<int>(waiting_.size()) >= std::max(1, options_.maxWaitingConnections)) {
+                Waiting oldest = std::move(waiting_.front());
+                waiting_.pop_front();
+                ::close(oldest.fd);
+                if (OnClosed)
+                    OnClosed(oldest.channel,
+                             QStringLiteral("too many connections waiting for room"));
+            }
+            Waiting w;
+            w.fd = fd;
+            w.peer = peer;
+            w.host = host;
+            w.since = now;
+            w.channel.kind = ChannelKind::Tcp;
+            w.channel.connection = nextId_++;
+            w.channel.peer = peerText(peer);
+            waiting_.push_back(std::move(w));
             continue;
         }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // Without a login check every connection is served as one that logged in.
-        const bool guest = static_cast<bool>(IsLoggedIn);
-        auto c = std::make_unique<Connection>(
-            guest ? std::min(options_.maxGuestMessageBytes, options_.maxMessageBytes)
-                  : options_.maxMessageBytes);
-        c->guest = guest;
-        c->fd = fd;
-        c->host = host;
-        c->channel.kind = ChannelKind::Tcp;
-        c->channel.connection = nextId_++;
-        c->channel.peer = peerText(peer);
-        c->accepted = c->lastActivity = Clock::now();
-        RequestChannel channel = c->channel;
-        connections_[channel.connection] = std::move(c);
-        if (OnConnected) OnConnected(channel);
+        admit(fd, peer, host, now, 0);
     }
 }
 
-void TcpServer::makeRoomForGuest(const QString& host) {
-    int guests = 0, ofPeer = 0;
-    std::uint64_t oldest = 0, oldestOfPeer = 0;  // ids grow with the time of acceptance
-    for (const auto& [id, c] : connections_) {
-        if (!c->guest) continue;
-        ++guests;
-        if (!oldest) oldest = id;
-        if (c->host == host && !ofPeer++) oldestOfPeer = id;
+void TcpServer::admit(int fd, const sockaddr_storage& peer, const QString& host,
+                      Clock::time_point now, std::uint64_t id) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Without a login check every connection is served as one that logged in.
+    const bool guest = static_cast<bool>(IsLoggedIn);
+    auto c = std::make_unique<Connection>(
+        guest ? std::min(options_.maxGuestMessageBytes, options_.maxMessageBytes)
+              : options_.maxMessageBytes);
+    c->guest = guest;
+    c->fd = fd;
+    c->host = host;
+    c->channel.kind = ChannelKind::Tcp;
+    c->channel.connection = id ? id : nextId_++;
+    c->channel.peer = peerText(peer);
+    c->accepted = c->lastActivity = c->lastFrame = now;
+    RequestChannel channel = c->channel;
+    connections_[channel.connection] = std::move(c);
+    if (OnConnected) OnConnected(channel);
+}
+
+void TcpServer::admitWaiting(Clock::time_point now) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (now - it->since > std::chrono::seconds(options_.handshakeTimeoutSeconds)) {
+            ::close(it->fd);
+            RequestChannel channel = it->channel;
+            it = waiting_.erase(it);
+            if (OnClosed)
+                OnClosed(channel, QStringLiteral("no room for the connection within the "
+                                                 "handshake time"));
+            continue;
+        }
+        if (!makeRoomForGuest(it->host, now)) {
+            ++it;
+            continue;
+        }
+        Waiting w = std::move(*it);
+        it = waiting_.erase(it);
+        admit(w.fd, w.peer, w.host, now, w.channel.connection);
     }
-    if (ofPeer >= std::max(1, options_.maxGuestConnectionsPerPeer))
-        close(oldestOfPeer,
-              QStringLiteral("too many connections from %1 without a login").arg(host));
-    else if (guests >= std::max(1, options_.maxGuestConnections))
-        close(oldest, QStringLiteral("too many connections without a login"));
+}
+
+bool TcpServer::counted(const Connection& c, Clock::time_point now) const {
+    if (!c.guest || c.waiting) return false;
+    return !c.answered || now - c.lastFrame >= std::chrono::seconds(options_.guestGraceSeconds);
+}
+
+bool TcpServer::quiet(const Connection& c, Clock::time_point now) const {
+    return counted(c, now) && now - c.lastFrame >= std::chrono::seconds(options_.guestGraceSeconds);
+}
+
+bool TcpServer::makeRoomForGuest(const QString& host, Clock::time_point now) {
+    for (;;) {
+        int all = 0;
+        std::map<QString, int> ofHost;
+        std::map<QString, std::uint64_t> oldestQuiet;  // ids grow with the time of acceptance
+        for (const auto& [id, c] : connections_) {
+            if (!counted(*c, now)) continue;
+            ++all;
+            ++ofHost[c->host];
+            if (quiet(*c, now)) oldestQuiet.try_emplace(c->host, id);
+        }
+        if (ofHost[host] >= std::max(1, options_.maxGuestConnectionsPerPeer)) {
+            auto q = oldestQuiet.find(host);
+            if (q == oldestQuiet.end()) return false;
+            close(q->second,
+                  QStringLiteral("too many connections from %1 without a login").arg(host));
+            continue;
+        }
+        if (all >= std::max(1, options_.maxGuestConnections)) {
+            // The peer holding most guests makes the room.
+            const QString* most = nullptr;
+            for (const auto& [h, id] : oldestQuiet)
+                if (!most || ofHost[h] > ofHost[*most]) most = &h;
+            if (!most) return false;
+            close(oldestQuiet[*most], QStringLiteral("too many connections without a login"));
+            continue;
+        }
+        return true;
+    }
 }
 
 void TcpServer::capUnfinished() {
@@ -257,6 +330,7 @@ bool TcpServer::serveFrames(Connection& c) {
         QByteArray request;
         while (!c.waiting && c.reader.Next(request)) {
             c.answered = true;
+            c.lastFrame = Clock::now();
             TcpDeferredAnswer later;
             QByteArray answer = handler_(request, c.channel, later);
             if (later.work) {
@@ -380,6 +454,8 @@ void TcpServer::expire(Clock::time_point now) {
         if (c->guest && !c->answered &&
             now - c->accepted > std::chrono::seconds(options_.handshakeTimeoutSeconds))
             late.emplace_back(id, QStringLiteral("no request within the handshake time"));
+        else if (c->guest && now - c->accepted > std::chrono::seconds(options_.loginTimeoutSeconds))
+            late.emplace_back(id, QStringLiteral("no login within the login time"));
         else if (c->partial &&
                  now - c->frameStarted > std::chrono::seconds(options_.frameTimeoutSeconds))
             late.emplace_back(id, QStringLiteral("a request was left unfinished"));
@@ -419,30 +495,39 @@ void TcpServer::Run() {
                 break;
             }
             if (fds[1].revents & POLLIN) accept();
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                short re = fds[i + kFirst].revents;
-                if (!re) continue;
-                auto it = connections_.find(ids[i]);
-                if (it == connections_.end()) continue;
-                if (re & POLLOUT) writeTo(*it->second);
-                it = connections_.find(ids[i]);
-                if (it == connections_.end()) continue;
-                if (it->second->waiting) {
-                    if (re & (POLLHUP | POLLERR))
-                        close(ids[i], QStringLiteral("closed by the client"));
-                } else if (re & (POLLIN | POLLHUP | POLLERR)) {
-                    readFrom(*it->second);
+            // Members first, then guests.
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    short re = fds[i + kFirst].revents;
+                    if (!re) continue;
+                    auto it = connections_.find(ids[i]);
+                    if (it == connections_.end()) continue;
+                    if (it->second->guest != (pass == 1)) continue;
+                    if (re & POLLOUT) writeTo(*it->second);
+                    it = connections_.find(ids[i]);
+                    if (it == connections_.end()) continue;
+                    if (it->second->waiting) {
+                        if (re & (POLLHUP | POLLERR))
+                            close(ids[i], QStringLiteral("closed by the client"));
+                    } else if (re & (POLLIN | POLLHUP | POLLERR)) {
+                        readFrom(*it->second);
+                    }
                 }
-            }
             if (fds[2].revents) finishDeferred();
         }
         expire(Clock::now());
+        if (!waiting_.empty()) admitWaiting(Clock::now());
     }
     // Work under way ends first; its answers are not sent any more.
     stopWorkers();
     for (auto& [id, c] : connections_) c->waiting = false;
     while (!connections_.empty())
         close(connections_.begin()->first, QStringLiteral("the server stops"));
+    for (Waiting& w : waiting_) {
+        ::close(w.fd);
+        if (OnClosed) OnClosed(w.channel, QStringLiteral("the server stops"));
+    }
+    waiting_.clear();
     for (auto& [id, closed] : closing_)
         if (OnClosed) OnClosed(closed.first, closed.second);
     closing_.clear();

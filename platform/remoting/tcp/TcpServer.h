@@ -9,10 +9,15 @@
 // served.
 //
 // Connections that have not logged in (guests, as IsLoggedIn tells after each answer) are held
-// apart: a few per peer address and a small total (a new one past either cap closes the oldest
-// guest of its peer, or of all), frames of a small size only, and closed when no complete frame
-// came within the handshake time. The bytes held for unfinished frames over all connections
-// have a cap; past it the newest connection holding one is closed.
+// apart: frames of a small size only, closed when no complete frame came within the handshake
+// time or no login within the login time. The caps on guests, per peer address and in all, count
+// only guests that are not in the middle of a login (one is while its last request came within
+// the grace time or its answer is being worked out), so a crowd behind one address that connects
+// and logs in at once is served. A new connection past a cap closes the oldest guest of its peer
+// (or, past the total, of the peer holding most) that has been quiet beyond the grace time; when
+// there is none it waits in a short queue, unread, until there is room or its handshake time
+// ends. The bytes held for unfinished frames over all connections have a cap; past it the newest
+// connection holding one is closed. Members' requests are read before guests'.
 //
 // An answer that needs slow work (a password check) is deferred: the work runs on one of a few
 // worker threads while the other connections are served; that connection's later requests wait
@@ -31,6 +36,7 @@
 #include <thread>
 #include <vector>
 #include <QString>
+#include <sys/socket.h>
 #include "platform/remoting/RequestChannel.h"
 #include "platform/remoting/tcp/TcpFrame.h"
 
@@ -45,8 +51,11 @@ struct TcpServerOptions {
     int frameTimeoutSeconds = 30;
     int maxConnections = 64;  // connections that logged in
     int handshakeTimeoutSeconds = 10;
-    int maxGuestConnections = 16;
-    int maxGuestConnectionsPerPeer = 4;
+    int loginTimeoutSeconds = 300;  // a guest that has not logged in by then is closed
+    int guestGraceSeconds = 2;      // a guest's last request keeps it "in a login" this long
+    int maxGuestConnections = 256;
+    int maxGuestConnectionsPerPeer = 64;
+    int maxWaitingConnections = 64;  // new connections waiting for room
     std::uint32_t maxGuestMessageBytes = 1024 * 1024;
     std::uint64_t maxUnfinishedBytes = 160ull * 1024 * 1024;
     int workerThreads = 4;  // for deferred answers
@@ -109,9 +118,19 @@ private:
     void writeTo(Connection& c);
     void close(std::uint64_t id, const QString& reason);
     void expire(Clock::time_point now);
-    // Closes the oldest guest of the peer when it holds its share, else the oldest of all when
-    // the guests hold theirs.
-    void makeRoomForGuest(const QString& host);
+    // Whether a new guest from the peer fits: room is made by closing a guest quiet beyond the
+    // grace time when a cap is reached; false when there is none to close.
+    bool makeRoomForGuest(const QString& host, Clock::time_point now);
+    // Whether the guest counts against the caps (not in the middle of a login), and whether it
+    // has been quiet beyond the grace time.
+    bool counted(const Connection& c, Clock::time_point now) const;
+    bool quiet(const Connection& c, Clock::time_point now) const;
+    // Takes a new connection in (guest or not).
+    // Takes a new connection in, with the number it was given while it waited (0: a new one).
+    void admit(int fd, const sockaddr_storage& peer, const QString& host, Clock::time_point now,
+               std::uint64_t id);
+    // Admits the waiting connections that fit, in their order; closes those that waited too long.
+    void admitWaiting(Clock::time_point now);
     // Closes the newest connections holding unfinished frames while they hold more than the cap.
     void capUnfinished();
 
@@ -130,6 +149,15 @@ private:
     int port_ = 0;
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    // Accepted connections waiting for room, oldest first (not read yet).
+    struct Waiting {
+        int fd = -1;
+        sockaddr_storage peer{};
+        QString host;
+        Clock::time_point since;
+        RequestChannel channel;
+    };
+    std::deque<Waiting> waiting_;
     // Connections closed while their answer was deferred: their channel and reason, reported
     // when the answer is done.
     std::map<std::uint64_t, std::pair<RequestChannel, QString>> closing_;
