@@ -49,6 +49,8 @@ def select_topic(program, caption):
     editor = new_project.topic_editor(program)
     fx.wait_for("the topic %r in the editor" % caption,
                 lambda: fx.text_of(editor).strip() in (TOPICS[caption], REPLACED[caption]))
+    # A project opens on its topic with no click in the window yet: the keys go to the editor.
+    fx.click(editor)
     return editor
 
 
