@@ -173,9 +173,10 @@ TEST_F(CodeBuild, WithoutOutputAndTemplateTheSettingsAndTheKindsDefaultDecide) {
         TFxnGeneratorBase::GetGeneratorClassFromBuildKind("code")();
     bind(*g);
     ASSERT_TRUE(g->Compile("", "")) << log().toStdString();
-    EXPECT_EQ(g->FileName(), root + "user-output/code/Guide.h");
+    // The project's own folder, named after its file.
+    EXPECT_EQ(g->FileName(), root + "user-output/guide/code/Guide.h");
     EXPECT_EQ(g->TemplatePath(), fallback);
-    EXPECT_EQ(readFile(root + "user-output/code/ids.h"), QByteArray("#define X 1"));
+    EXPECT_EQ(readFile(root + "user-output/guide/code/ids.h"), QByteArray("#define X 1"));
     EXPECT_EQ(g->GeneratorInfo().GetCustomSettingValue("Prefix").toString(),
               QStringLiteral("HELP_"));
 }

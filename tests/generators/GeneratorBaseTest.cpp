@@ -174,7 +174,7 @@ TEST(GeneratorCompile, PathsAndTemplateErrors) {
     };
     const Case cases[] = {
         {"empty output and template take the default", "", "", true, nullptr,
-         "user-output/code/Guide.txt"},
+         "user-output/guide/code/Guide.txt"},
         {"a relative output goes beside the project", "rel/out.txt", "@", true,
          "Exporting to a relative path. Changed to", "projects/rel/out.txt"},
         {"a missing template folder", "@out/a.txt", "@nowhere", false,
