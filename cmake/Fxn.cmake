@@ -95,13 +95,20 @@ endfunction()
 # fxn_add_fuzzer(<name> SOURCES <files>... LIBS <libs>... CORPUS <dir>)
 # A fuzz target defines LLVMFuzzerTestOneInput. In the normal build it is linked with a replay
 # driver and CTest feeds it every file of its seed corpus; configured with -DFXN_FUZZ=ON and clang
-# (tools/fuzz.sh) it becomes a libFuzzer binary.
+# (tools/fuzz.sh) it becomes a libFuzzer binary, and CTest runs it once over its seeds there.
 function(fxn_add_fuzzer name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(FXN_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # Each seed once under the sanitizers (libFuzzer's -runs=0 runs the corpus and stops).
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 ${A_CORPUS})
+    set(env "QT_QPA_PLATFORM=offscreen")
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
+      list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0")
+    endif()
+    set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
   else()
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})

@@ -141,6 +141,7 @@ void TFxnCliOptionsSettings::SetDefaultsGeneral() {
     FShowSpecialChars = false;
     FVisibleFindPanels.clear();
     FZoomLevel = 100;
+    FMaxPictureMegapixels = 100;
 }
 
 void TFxnCliOptionsSettings::SetDefaultsCompilers() {
@@ -198,6 +199,8 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
                                           FVisibleFindPanels.join(QLatin1Char('|')));
     FVisibleFindPanels = panels.isEmpty() ? QStringList() : panels.split(QLatin1Char('|'));
     SetZoomLevel(ini.ReadInteger(top, QStringLiteral("ZoomLevel"), FZoomLevel));
+    SetMaxPictureMegapixels(
+        ini.ReadInteger(top, QStringLiteral("MaxPictureMegapixels"), FMaxPictureMegapixels));
 
     FBuildSplitterPos = 0;
     FBuildSplitterPos = ini.ReadInteger(QStringLiteral("Forms"), QStringLiteral("BuildSplitterPos"),
@@ -286,6 +289,7 @@ void TFxnCliOptionsSettings::SaveToRegistry() {
         b("ShowSpecialChars", FShowSpecialChars);
         s("VisibleFindPanels", FVisibleFindPanels.join(QLatin1Char('|')));
         i("ZoomLevel", FZoomLevel);
+        i("MaxPictureMegapixels", FMaxPictureMegapixels);
         key.createSubKey(QStringLiteral("Forms"))
             .writeInteger(QStringLiteral("BuildSplitterPos"), FBuildSplitterPos);
 

@@ -4,6 +4,8 @@
 // destroyed.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <QMap>
@@ -104,6 +106,10 @@ public:
     virtual int GetZoomLevel() = 0;
     // Clamped to 10..500.
     virtual void SetZoomLevel(int aValue) = 0;
+    // The largest picture a build shows, in megapixels (by its header); a larger one is refused
+    // with a warning and a box stands in its place.
+    virtual int GetMaxPictureMegapixels() = 0;
+    virtual void SetMaxPictureMegapixels(int aValue) = 0;
     virtual bool IsFindPanelVisible(const QString& aControlName) = 0;
     virtual void SetFindPanelVisible(const QString& aControlName, bool isVisible) = 0;
     virtual std::uint16_t GetDefaultShortCutFor(const QString& aShortCutId) = 0;
@@ -216,6 +222,10 @@ public:
     bool GetShowSpecialChars() override { return FShowSpecialChars; }
     void SetShowSpecialChars(bool aValue) override { FShowSpecialChars = aValue; }
     int GetZoomLevel() override { return FZoomLevel; }
+    int GetMaxPictureMegapixels() override { return FMaxPictureMegapixels; }
+    void SetMaxPictureMegapixels(int aValue) override {
+        FMaxPictureMegapixels = std::clamp(aValue, 1, 4096);
+    }
     void SetZoomLevel(int aValue) override;
     bool IsFindPanelVisible(const QString& aControlName) override;
     void SetFindPanelVisible(const QString& aControlName, bool isVisible) override;
@@ -301,6 +311,7 @@ private:
     QString FTemplatesUserPath;
     QStringList FVisibleFindPanels;
     int FZoomLevel = 100;
+    int FMaxPictureMegapixels = 100;
 };
 
 namespace options_settings {

@@ -27,6 +27,9 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "editor/u_Fxn_EditorProject.h"
+#include "platform/graphics/Picture.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "generators/u_Fxn_GeneratorGraphic.h"
 #include "generators/u_Fxn_OutputGuard.h"
@@ -220,9 +223,13 @@ void TFxnGeneratorBase::SetFileName(const QString& Value) {
     FFileName = Value;
     // "~/" is the home folder, as the shell reads it (not a folder named "~").
     if (FFileName.startsWith(QLatin1String("~/"))) FFileName = QDir::homePath() + FFileName.mid(1);
+    FClimbingOutput.clear();
     if (QFileInfo(FFileName).isRelative() && FProject) {
-        FFileName = QDir::cleanPath(QFileInfo(FProject->GetProjectName()).absolutePath() + u'/' +
-                                    FFileName);
+        const QString folder =
+            QDir::cleanPath(QFileInfo(FProject->GetProjectName()).absolutePath());
+        const QString given = FFileName;
+        FFileName = QDir::cleanPath(folder + u'/' + FFileName);
+        if (!FFileName.startsWith(folder + u'/') && folder != u'/') FClimbingOutput = given;
         Log(QStringLiteral("Exporting to a relative path. Changed to \"%1\"").arg(FFileName),
             ltInfo);
     }
@@ -281,7 +288,15 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     // size, format and extension read when the item is first shown; each deferred picture
     // handed out reads the bytes again only when it is painted or saved.
     std::map<QString, std::shared_ptr<TFxnGeneratorGraphic>> pictures;
-    hooks.GetLibraryPicture = [&pictures](const QString& id) -> TRVGraphic {
+    // A picture larger than a build shows (by its header) is refused once per run with a warning
+    // naming it; a box stands in its place wherever it is shown.
+    std::set<QString> refusedPictures;
+    const qint64 maxPixels = [] {
+        auto* settings = container::ServiceLocator::tryResolve<IFxnCliOptionsSettings>();
+        return qint64(settings ? settings->GetMaxPictureMegapixels() : 100) * 1000000;
+    }();
+    hooks.GetLibraryPicture = [this, &pictures, &refusedPictures,
+                               maxPixels](const QString& id) -> TRVGraphic {
         std::shared_ptr<TFxnGeneratorGraphic>& known = pictures[id];
         if (!known) {
             known = std::make_shared<TFxnGeneratorGraphic>([](const QString& item) {
@@ -292,6 +307,22 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             known->SetAssociatedLibItemId(id);
         }
         if (known->GraphicKind() == graphics::PictureFormat::Unknown) return nullptr;
+        const int side = graphics::DecodeLimits().maxSide;
+        if (qint64(known->Width()) * known->Height() > maxPixels || known->Width() > side ||
+            known->Height() > side) {
+            if (refusedPictures.insert(id).second) {
+                IFxnEditorProject* p = FxnEditorProject();
+                Log(QStringLiteral("The picture \"%1\" is %2 x %3 pixels, more than a build shows "
+                                   "(%4 megapixels, %5 pixels a side): a box stands in its place.")
+                        .arg(p ? p->GetItemCaption(id) : id)
+                        .arg(known->Width())
+                        .arg(known->Height())
+                        .arg(maxPixels / 1000000)
+                        .arg(side),
+                    ltWarning);
+            }
+            return TFxnEditorHelper::PlaceholderPicture();
+        }
         return std::make_shared<TRVGraphicObject>(
             known->GraphicKind(), QSize(known->Width(), known->Height()),
             [picture = std::shared_ptr<const TFxnGeneratorGraphic>(known)] {
@@ -325,6 +356,12 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         FOutputGuard.reset();
         QString refusal = TFxnOutputGuard::FolderRefusal(FOutputPath, FFileName);
         if (refusal.isEmpty()) refusal = outputGuard().ReplaceRefusal(FFileName, true);
+        // "../x" leads out of the project's folder: only the author, asked, may send it there.
+        if (refusal.isEmpty() && !FClimbingOutput.isEmpty() &&
+            !(FEnv.ConfirmOutputOutside && FEnv.ConfirmOutputOutside(FClimbingOutput, FFileName)))
+            refusal = QStringLiteral("The output \"%1\" climbs out of the project's folder to "
+                                     "\"%2\": give the full path to build there")
+                          .arg(FClimbingOutput, FFileName);
         if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
             DiagnosticLog(QStringLiteral("Invalid FileName"));
             Log(QStringLiteral("Specified output file name is invalid."), ltError);

@@ -100,6 +100,9 @@ struct TFxnGeneratorEnvironment {
     std::function<TFxnTemplateInfo(const QString& aPath)> GetTemplateInfoFromPath;
     std::function<TFxnTemplateInfo(const QString& aName, const QString& aKind)> GetTemplateFromName;
     std::function<bool(const TFxnTemplateInfo&, const QString& aFolder)> CopyAndMergeTemplate;
+    // Asks the author whether a relative output that climbs out of the project's folder
+    // (aGiven) may be written where it leads (aResolved); none (the command line): it may not.
+    std::function<bool(const QString& aGiven, const QString& aResolved)> ConfirmOutputOutside;
 };
 
 class TFxnGeneratorBase {
@@ -246,6 +249,8 @@ private:
     IFxnGeneratorProject* FProject;
     TFxnGeneratorEnvironment FEnv;
     QString FFileName, FOutputPath, FTemplatePath;
+    // The relative output as given when it climbs out of the project's folder, else empty.
+    QString FClimbingOutput;
     // The canonical form of an existing output folder, found once per folder.
     mutable QString FCanonicalRootOf, FCanonicalRoot;
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;

@@ -111,6 +111,10 @@ bool TFxnGeneratorBaseScript::Compile(const QString& aFileName, const QString& a
 
 QString TFxnGeneratorBaseScript::Hook_HelpID(const QString& aTopicId,
                                              const QString& aOriginalHelpId) {
+    if (aOriginalHelpId.isEmpty()) {
+        const auto own = FEmptyHelpIds.constFind(aTopicId);
+        if (own != FEmptyHelpIds.constEnd()) return *own;
+    }
     const QString base = TFxnGeneratorBase::Hook_HelpID(aTopicId, aOriginalHelpId);
     return FHook_HelpId_To_HelpId.value(aOriginalHelpId, base);
 }
@@ -250,6 +254,19 @@ void TFxnGeneratorBaseScript::renameTemplatePageHelpIds() {
     QSet<QString> taken;
     for (const auto& [id, helpId] : helpIds)
         taken.insert(FHook_HelpId_To_HelpId.value(helpId, helpId).toCaseFolded());
+    // A topic without a help id gets one of its own for the build ("topic-" and its id), so that
+    // no two topics write one page named ".html".
+    FEmptyHelpIds.clear();
+    for (const auto& [id, helpId] : helpIds) {
+        if (!helpId.isEmpty() || FHook_HelpId_To_HelpId.contains(helpId)) continue;
+        const QString own = FxnUniqueHelpId(
+            QStringLiteral("topic-") + QString(id).remove(u'{').remove(u'}').left(12).toLower(),
+            [&](const QString& aCandidate) {
+                return taken.contains(aCandidate.toCaseFolded()) || isReserved(aCandidate);
+            });
+        taken.insert(own.toCaseFolded());
+        FEmptyHelpIds.insert(id, own);
+    }
     for (const auto& [id, helpId] : helpIds) {
         const QString current = FHook_HelpId_To_HelpId.value(helpId, helpId);
         if (current.isEmpty() || !isReserved(current)) continue;

@@ -70,6 +70,8 @@ private:
     bool FIsProcessingHooks = false;
     QString FLibraryItemsExportPath;
     QHash<QString, QString> FHook_HelpId_To_HelpId;
+    // Topic id -> the help id of this build for a topic that has none (each its own page).
+    QHash<QString, QString> FEmptyHelpIds;
 };
 
 }  // namespace fxn

@@ -1,7 +1,9 @@
 #include "generators/u_Fxn_GeneratorPdf.h"
+#include "generators/u_Fxn_OutputGuard.h"
 #include "platform/files/SaveFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
@@ -314,20 +316,26 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             savePdfToc();
         }
         Log(QStringLiteral("Generating PDF file"), ltInfo);
+        errno = 0;
         const bool stopped = PDFEngineStop();
+        const int error = errno;
         PDFEngineDestroy();
         FEngineCreated = false;
         if (!stopped)
-            Log(QStringLiteral("An error occurred while generating the PDF documentation: "
-                               "\"%1\".")
-                    .arg(QStringLiteral("Make sure the file is not already in use")),
+            Log(QStringLiteral("An error occurred while generating the PDF documentation: %1.")
+                    .arg(TFxnOutputGuard::WriteFailure(FileName(), error)),
                 ltError);
         return stopped;
     } catch (const std::exception& e) {
+        const int error = errno;
         bindEvents(false);
         DiagnosticLog(QStringLiteral("PDF Generation Exception"));
-        Log(QStringLiteral("An error occurred while generating the PDF documentation: \"%1\".")
-                .arg(QString::fromUtf8(e.what())),
+        // A write that failed is told with the file and why (a full disk as such).
+        const QString what = QString::fromUtf8(e.what());
+        Log(QStringLiteral("An error occurred while generating the PDF documentation: %1.")
+                .arg(what.startsWith(QLatin1String("write:"))
+                         ? TFxnOutputGuard::WriteFailure(FileName(), error)
+                         : u'"' + what + u'"'),
             ltError);
         PDFEngineDestroy();
         FEngineCreated = false;

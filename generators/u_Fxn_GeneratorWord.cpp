@@ -1,5 +1,8 @@
 #include "generators/u_Fxn_GeneratorWord.h"
 
+#include <cerrno>
+
+#include "generators/u_Fxn_OutputGuard.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Meta.h"
@@ -149,12 +152,14 @@ bool TFxnGeneratorWord::DoFinishReport() {
                             doc.Items.end());
         }
     } emptied{doc};
+    errno = 0;
     const bool saved = rtf         ? RVSaveRTF(doc, FileName(), &bands)
                        : InParts() ? SaveDocX(doc, parts, FileName(), &bands)
                                    : SaveDocX(doc, FileName(), false, &bands);
+    const int error = errno;
     if (!saved)
-        Log(QStringLiteral("An error occurred while generating the Word documentation: \"%1\".")
-                .arg(QStringLiteral("Make sure the file is not already in use")),
+        Log(QStringLiteral("An error occurred while generating the Word documentation: %1.")
+                .arg(TFxnOutputGuard::WriteFailure(FileName(), error)),
             ltError);
     return saved;
 }

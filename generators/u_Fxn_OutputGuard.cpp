@@ -1,6 +1,9 @@
 // Where a build may write: its output folder and below, never over a project, and over an
 // existing file only when a build of the same project wrote it.
 #include "generators/u_Fxn_OutputGuard.h"
+#include <cstring>
+#include <cerrno>
+#include <sys/statvfs.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -73,6 +76,26 @@ TFxnOutputGuard::TFxnOutputGuard(const QString& aProjectFile, const QString& anO
     if (record.size() > kMaxRecordBytes || !record.open(QIODevice::ReadOnly)) return;
     for (const QByteArray& line : record.readAll().split('\n'))
         if (!line.isEmpty()) FWritten.insert(QString::fromUtf8(line));
+}
+
+QString TFxnOutputGuard::WriteFailure(const QString& aFile, int anErrno) {
+    int error = anErrno;
+    if (error != ENOSPC && error != EDQUOT && error != EFBIG) {
+        // The writer may not tell the error (or another call changed it): a disk with no room
+        // left is a full disk.
+        struct statvfs s {};
+        const QString folder = QFileInfo(aFile).absolutePath();
+        if (::statvfs(QFile::encodeName(folder).constData(), &s) == 0 &&
+            qint64(s.f_bavail) * qint64(s.f_frsize) < 64 * 1024)
+            error = ENOSPC;
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("The disk is full: \"%1\" could not be written (%2)")
+            .arg(aFile, reason);
+    if (error != 0) return QStringLiteral("\"%1\" could not be written: %2").arg(aFile, reason);
+    return QStringLiteral("\"%1\" could not be written. Make sure the file is not already in use")
+        .arg(aFile);
 }
 
 QString TFxnOutputGuard::FolderRefusal(const QString& aFolder, const QString& anOutput) {

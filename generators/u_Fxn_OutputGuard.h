@@ -25,6 +25,9 @@ public:
     // Whether aPath is a project file: anOpenProject itself, or an SQLite file holding the
     // tables of a project.
     static bool IsProjectFile(const QString& aPath, const QString& anOpenProject);
+    // What to tell of an output file that could not be written, with its path: a full disk as
+    // such (the error, or no room left where the file lies), else the system's reason.
+    static QString WriteFailure(const QString& aFile, int anErrno);
 
     // Why the build may not write aPath, empty when it may: outside the output folder, a
     // project, a link, a device, an executable or a hidden file are never replaced; another

@@ -102,7 +102,9 @@ QString FxnImportCaption(const QString& aTitle) {
     QString t = aTitle;
     for (QChar& c : t)
         if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
-    return t.trimmed().isEmpty() ? QStringLiteral("Untitled") : t;
+    // A title longer than a caption may be is cut (a document's heading can be a page long).
+    t = t.trimmed().left(kFxnTopicCaptionLength);
+    return t.isEmpty() ? QStringLiteral("Untitled") : t;
 }
 
 TFxnPictureRootScope::TFxnPictureRootScope(const QString& aFolder)

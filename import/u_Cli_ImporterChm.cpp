@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
 
@@ -111,7 +110,12 @@ bool TFxnImporterChm::DoImport() {
     readSitemap(false);
     if (readStrings()) readIvb();
     readSitemap(true);
-    return true;
+    // Nothing read is no import (a damaged or cut file).
+    if (FTocTree.Count() > 0) return true;
+    if (!FindFirstFileNoCase(FOutputFolder, QStringLiteral("*.hhc")).isEmpty())
+        ShowError(
+            QStringLiteral("Error importing CHM file - The table of contents names no topic"));
+    return false;
 }
 
 bool TFxnImporterChm::decompile(QString& anOutput) {
@@ -133,30 +137,21 @@ bool TFxnImporterChm::decompile(QString& anOutput) {
     if (FOutputFolder.isEmpty()) return false;
     ResolveServiceFiles().DeleteDirectoryContent(FOutputFolder, false);
     const QString file = QFileInfo(FileName()).absoluteFilePath();
-    // The built-in decompiler unpacks in this process; an outside tool only where it cannot.
+    // The built-in decompiler unpacks in this process and answers alone: no outside program
+    // runs on a file from someone else unless the author chose the system decompiler.
     if (!useSystem) {
         if (TFxnChmArchive::ExtractAll(file, FOutputFolder, reason)) return true;
         ResolveServiceFiles().DeleteDirectoryContent(FOutputFolder, false);
+        anOutput = reason;
+        return false;
     }
-    const QString system = GetSystemDirectoryPath() + QStringLiteral("extract_chmLib");
-    QString tool;
-    if (useSystem) {
-        tool = system;
-    } else {
-        tool = options ? options->GetVendorsSystemPath() + QStringLiteral("chmls") : QString();
-        if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
-            tool = QStandardPaths::findExecutable(QStringLiteral("chmls"));
-        if (tool.isEmpty()) tool = system;
-    }
+    const QString tool = GetSystemDirectoryPath() + QStringLiteral("extract_chmLib");
     if (!QFileInfo(tool).isExecutable()) {
         anOutput = reason;
         return false;
     }
-    const QString out = QDir::cleanPath(FOutputFolder);
-    const QStringList args = QFileInfo(tool).fileName() == QLatin1String("chmls")
-                                 ? QStringList{QStringLiteral("extractall"), file, out}
-                                 : QStringList{file, out};
-    return RunProgramAndWait(QFileInfo(tool).absolutePath(), tool, args, anOutput, std::nullopt, {},
+    return RunProgramAndWait(QFileInfo(tool).absolutePath(), tool,
+                             {file, QDir::cleanPath(FOutputFolder)}, anOutput, std::nullopt, {},
                              kToolTimeLimitMs);
 }
 

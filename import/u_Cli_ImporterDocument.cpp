@@ -1,6 +1,8 @@
 // The document importer.
 #include "import/u_Cli_ImporterDocument.h"
 
+#include "richtext/RVReadBuilder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -107,7 +109,12 @@ bool TFxnImporterDocument::DoImport() {
     markdown.Exclude(rvmdloKeepLineBreaks);
     const TFxnMarkdownReadScope scope(markdown);
     FxnClearDocumentReadError();
-    if (!TFxnEditor::Instance().InsertFile(editor.get(), FileName())) {
+    TRVReadBuilder::TakePicturesFromOutside();
+    const bool read = TFxnEditor::Instance().InsertFile(editor.get(), FileName());
+    for (const QString& picture : TRVReadBuilder::TakePicturesFromOutside())
+        LogWarning(QStringLiteral("The picture \"%1\" was read from outside the document's folder")
+                       .arg(picture));
+    if (!read) {
         // The author learns why: the reader's reason, else the file's size or its reading.
         QString why = FxnLastDocumentReadError();
         if (why.isEmpty())

@@ -116,8 +116,11 @@ bool TFxnImporterEPub::DoImport() {
         ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
         return false;
     }
-    if (!unpack()) {
-        ShowError(epubError(QStringLiteral("Can't decompile the ePub file")));
+    QString limit;
+    if (!unpack(limit)) {
+        // A package past a cap says which cap and by how much.
+        ShowError(epubError(QStringLiteral("Can't decompile the ePub file") +
+                            (limit.isEmpty() ? QString() : QStringLiteral(": ") + limit)));
         return false;
     }
     if (!findPackage()) {
@@ -135,7 +138,7 @@ bool TFxnImporterEPub::DoImport() {
     return true;
 }
 
-bool TFxnImporterEPub::unpack() {
+bool TFxnImporterEPub::unpack(QString& aLimit) {
     FOutputFolder = WorkFolder();
     if (FOutputFolder.isEmpty()) return false;
     try {
@@ -144,6 +147,9 @@ bool TFxnImporterEPub::unpack() {
         limits.MaxTotalBytes = qint64(1) << 30;
         zip::ExtractAll(FileName(), FOutputFolder, limits);
         return true;
+    } catch (const zip::ZipLimitError& e) {
+        aLimit = QString::fromStdString(e.what());
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -68,7 +68,8 @@ protected:
     bool DoImport() override;
 
 private:
-    bool unpack();
+    // False when the package cannot be unpacked; aLimit then says which cap it passed, if any.
+    bool unpack(QString& aLimit);
     bool findPackage();
     bool readPackage();
     bool readNavigation();

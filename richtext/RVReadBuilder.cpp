@@ -444,7 +444,15 @@ struct PictureFiles {
     static constexpr qint64 kMaxTotal = qint64(64) << 20;
 };
 thread_local PictureFiles pictureFiles;
+// The picture files read from outside their document's folder, as resolved.
+thread_local QStringList picturesFromOutside;
 }  // namespace
+
+QStringList TRVReadBuilder::TakePicturesFromOutside() {
+    QStringList taken;
+    taken.swap(picturesFromOutside);
+    return taken;
+}
 
 void TRVReadBuilder::SetPictureFileRoot(const QString& folder) {
     pictureFiles = PictureFiles();
@@ -493,6 +501,15 @@ TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QStr
             }
         }
         if (resolvedPath) *resolvedPath = QFileInfo(path).absoluteFilePath();
+        // Named by an absolute path, a file: address or a climb out of the document's folder.
+        const QString inside = base.isEmpty() ? QString() : QFileInfo(base).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!inside.isEmpty() && !file.isEmpty() &&
+            (u.scheme() == u"file" ||
+             QDir::isAbsolutePath(QUrl::fromPercentEncoding(src.toUtf8())) ||
+             !file.startsWith(inside + u'/')) &&
+            !picturesFromOutside.contains(file) && picturesFromOutside.size() < 1000)
+            picturesFromOutside << file;
     }
     if (data.isEmpty() || graphics::DetectFormat(data) == graphics::PictureFormat::Unknown) {
         if (resolvedPath) resolvedPath->clear();

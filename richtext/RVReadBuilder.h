@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "richtext/RVData.h"
 #include "richtext/RVTable.h"
@@ -144,6 +145,10 @@ public:
     // While not empty (on this thread), a picture file is read only when it resolves, links
     // followed, inside this folder: importers of packages set their unpacked folder.
     static void SetPictureFileRoot(const QString& folder);
+    // The picture files read (on this thread) since the last call from outside their document's
+    // folder, named by an absolute path, a file: address or a climb out of it; importers list
+    // them, so that an author importing someone else's document sees what it pulled in.
+    static QStringList TakePicturesFromOutside();
     static QString PictureFileRoot();
     // While the open paragraph holds only a list marker, it stays open for the next content:
     // ending it does nothing, starting one continues it (a block of another reader opening a

@@ -485,6 +485,15 @@ bool TFxnSvrRemotingFxn5Project::CloseProject() {
         QStringLiteral("An error occurred while trying to close the project"));
 }
 
+// The refusal of a project another holds, naming the holder when its lock file tells.
+static QString LockedProjectText(const QString& aPath) {
+    const QString holder = TFxnServiceFileLocking::HolderOf(aPath);
+    return QStringLiteral(
+               "This project is already opened by another software or instance of Folionix. "
+               "Please close the project first.") +
+           (holder.isEmpty() ? QString() : QStringLiteral(" It is held by %1.").arg(holder));
+}
+
 QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
                                                 bool doApplyMigrations) {
     QString path = aProjectName.trimmed();
@@ -514,9 +523,7 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
                 "writable before opening it."));
         // The current project goes first, so reopening it does not lose the lock just taken.
         CloseProject();
-        const QString lockedText = QStringLiteral(
-            "This project is already opened by another software or instance of Folionix. Please "
-            "close the project first.");
+        const QString lockedText = LockedProjectText(path);
         // A file another session has open is already locked by this server: it is shared.
         if (!openInOtherSession(path)) {
             if (!FSvcFileLocking.Lock(path)) {
@@ -617,9 +624,7 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
             throw fxn::Exception(QStringLiteral("The specified file already exists"));
         CloseProject();
         if (openInOtherSession(path) || !FSvcFileLocking.Lock(path))
-            throw fxn::Exception(QStringLiteral(
-                "This project is already opened by another software or instance of Folionix. "
-                "Please close the project first."));
+            throw fxn::Exception(LockedProjectText(path));
         lockTaken = true;
         setSessionValue(kSessionProjectName, path);
         IDAConnection* c = connection();
@@ -660,9 +665,7 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             throw fxn::Exception(QStringLiteral("The specified file already exists"));
         if (openInOtherSession(target) || !FSvcFileLocking.Lock(target))
-            throw EFxnProjectIsLockedException(QStringLiteral(
-                "This project is already opened by another software or instance of Folionix. "
-                "Please close the project first."));
+            throw EFxnProjectIsLockedException(LockedProjectText(target));
         targetLocked = true;
         CloseProject();
         // Copied beside the target first, then renamed over it: a failed copy never leaves a

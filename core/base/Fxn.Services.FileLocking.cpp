@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace fxn {
@@ -28,6 +29,29 @@ bool sameFile(int fd, const QByteArray& path) {
     }, b{};
     return ::fstat(fd, &a) == 0 && ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+// What the holder of a lock writes into its file: program, process and host, one per line.
+QByteArray holderRecord() {
+    QString program =
+        QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    if (program.isEmpty()) {
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            program = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    char host[256] = {0};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+    return "program=" + program.toUtf8() + "\npid=" + QByteArray::number(::getpid()) +
+           "\nhost=" + QByteArray(host) + "\n";
+}
+
+// A value of the record as it may be shown: printable, short.
+QString shown(const QByteArray& aValue) {
+    QString s = QString::fromUtf8(aValue).left(64);
+    for (QChar& c : s)
+        if (!c.isPrint()) c = u'?';
+    return s.trimmed();
 }
 
 std::function<void(const QString&)>& afterOpenHook() {
@@ -56,6 +80,35 @@ QString TFxnServiceFileLocking::LockFileName(const QString& aResourceName) {
     return stem + QStringLiteral(".lck");
 }
 
+QString TFxnServiceFileLocking::HolderOf(const QString& aResourceName) {
+    const QByteArray path = QFile::encodeName(LockFileName(aResourceName));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    char buffer[1024];
+    ssize_t n = 0;
+    // Only a regular file is read, and a lock nobody holds tells nothing.
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (held) n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    if (n <= 0) return {};
+    QByteArray program, pid, host;
+    for (const QByteArray& line : QByteArray(buffer, int(n)).split('\n')) {
+        if (line.startsWith("program=")) program = line.mid(8);
+        if (line.startsWith("pid=")) pid = line.mid(4);
+        if (line.startsWith("host=")) host = line.mid(5);
+    }
+    QString who = shown(program);
+    if (!pid.isEmpty() && pid.toLongLong() > 0)
+        who += (who.isEmpty() ? QString() : QStringLiteral(", ")) +
+               QStringLiteral("process %1").arg(pid.toLongLong());
+    if (!shown(host).isEmpty())
+        who +=
+            (who.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("on ") + shown(host);
+    return who;
+}
+
 bool TFxnServiceFileLocking::IsHeld(const QString& aResourceName) const {
     for (const Held& h : FLockedResources)
         if (h.resource.compare(aResourceName, Qt::CaseInsensitive) == 0) return true;
@@ -69,7 +122,8 @@ bool TFxnServiceFileLocking::Lock(const QString& aResourceName) {
         const QString lockFile = LockFileName(aResourceName);
         const QByteArray path = QFile::encodeName(lockFile);
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) return false;
             if (afterOpenHook()) afterOpenHook()(lockFile);
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -82,8 +136,10 @@ bool TFxnServiceFileLocking::Lock(const QString& aResourceName) {
                 ::close(fd);
                 continue;
             }
-            if (::ftruncate(fd, 0) != 0) {
-                // An empty marker is all that is needed; a file we cannot truncate still locks.
+            // Who holds it, for the message of the one who finds it locked; a file that cannot
+            // take the record still locks.
+            const QByteArray record = holderRecord();
+            if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, record.constData(), record.size(), 0) < 0) {
             }
             FLockedResources.push_back({aResourceName, lockFile, fd});
             return true;

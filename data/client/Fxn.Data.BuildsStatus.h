@@ -67,6 +67,11 @@ public:
         : FBuildsStatus(aBuildsStatus), FTopics(aTopics) {}
 
     bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) override;
+    bool AddDataVersions(std::vector<quint64>& aVersions) override {
+        aVersions.push_back(FBuildsStatus.DataVersion());
+        aVersions.push_back(FTopics.DataVersion());
+        return true;
+    }
 
 private:
     TFxnBuildsStatus& FBuildsStatus;

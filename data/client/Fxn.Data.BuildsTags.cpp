@@ -67,6 +67,14 @@ void TFxnBuildsTagsEx::ConditionReset(QStringList* aConditionList) {
     *aConditionList = FTags.GetTagListAll();
 }
 
+bool TFxnBuildsTagsEx::AddDataVersions(std::vector<quint64>& aVersions) {
+    aVersions.push_back(FTags.DataVersion());
+    aVersions.push_back(FTopicsTags.DataVersion());
+    aVersions.push_back(FBuildsTags.DataVersion());
+    aVersions.push_back(FBuilds.DataVersion());
+    return true;
+}
+
 bool TFxnBuildsTagsEx::IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) {
     if (aTopicId == QLatin1String(kFxnRootTopicId)) return true;
     QStringList buildTags = FBuildsTags.GetTagsAssociatedWithBuild(aBuildId);

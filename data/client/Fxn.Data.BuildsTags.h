@@ -52,6 +52,7 @@ public:
     // The root topic and untagged topics pass; otherwise a tag of the topic must equal a tag of
     // the build or the build's kind.
     bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) override;
+    bool AddDataVersions(std::vector<quint64>& aVersions) override;
 
 private:
     TFxnTags& FTags;

@@ -82,6 +82,8 @@ public:
     void LockState();
     void UnlockState();
     int LockStateCount() const { return FLockStateCount; }
+    // The version of the table's rows (0 without a table): changes whenever a row changes.
+    quint64 DataVersion() const { return FDataTable ? FDataTable->DataVersion() : 0; }
 
 protected:
     // The table's typed interface I (an IAdvanced<Table> of the client rules) from the rules

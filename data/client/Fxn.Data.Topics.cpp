@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "core/Fxn.Cli.Services.Clipboard.h"
+#include "platform/container/Exception.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/u_Fxn_Utils.h"
@@ -809,6 +810,12 @@ int TFxnTopics::SetTopicKind(const QString& aTopicId, int aNewKind) {
 }
 
 void TFxnTopics::SetTopicCaption(const QString& aTopicId, const QString& sNewCaption) {
+    // A caption is a title: a longer one would cost every output that shows it.
+    if (sNewCaption.size() > kFxnTopicCaptionLength)
+        throw fxn::Exception(QStringLiteral("A topic caption holds at most %1 characters; this one "
+                                            "has %2")
+                                 .arg(kFxnTopicCaptionLength)
+                                 .arg(sNewCaption.size()));
     RunGuarded(QStringLiteral("TFxnTopics.SetTopicCaption(\"%s\", \"%s\")"),
                {aTopicId, sNewCaption}, [&] {
                    if (!Locate(aTopicId)) return;

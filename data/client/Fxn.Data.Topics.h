@@ -75,6 +75,8 @@ enum TFxnTopicsAttachMode : int {
 
 // The declared length of help ids.
 inline constexpr int kFxnHelpIdLength = 32;
+// The longest caption a topic takes (SetTopicCaption refuses a longer one).
+inline constexpr int kFxnTopicCaptionLength = 4096;
 
 // A help id made from a base already passed through the help-id filter: "Newtopic" (localized)
 // when the base is blank, cut to 32 characters, then numbered on from its trailing number (the

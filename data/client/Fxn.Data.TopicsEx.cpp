@@ -99,22 +99,49 @@ bool TFxnTopicsEx::GetTopicIsGeneratedForBuild(const QString& aTopicId, const QS
          FxnBoolText(doCheckParentVisibilityToo)},
         [&] {
             FDataTable->SetFiltered(false);
+            // The answers kept for the ancestors hold while no row they depend on changed.
+            std::vector<quint64> versions{FDataTable->DataVersion()};
+            const bool keep = doCheckParentVisibilityToo &&
+                              (!FTagsInclusion || FTagsInclusion->AddDataVersions(versions)) &&
+                              (!FStatusInclusion || FStatusInclusion->AddDataVersions(versions));
+            GeneratedMemo& memo = FGeneratedMemo;
+            if (keep && (memo.Versions != versions || memo.BuildId != aBuildId ||
+                         memo.ExcludeHiddenInToc != doExcludeHiddenInToc)) {
+                memo.Generated.clear();
+                memo.Versions = versions;
+                memo.BuildId = aBuildId;
+                memo.ExcludeHiddenInToc = doExcludeHiddenInToc;
+            }
+            // Up the ancestors, without recursion, until one whose answer is known, one that is
+            // not generated, or the root: each topic's answer is its own and its parent's.
             const int limit = FDataTable->RecordCount();
+            QStringList chain;
             QString topic = aTopicId;
             for (int steps = 0; steps <= limit; ++steps) {
-                if (topic == rootId() || !Locate(topic)) return;
+                if (topic == rootId()) break;
+                if (keep) {
+                    const auto known = memo.Generated.constFind(topic);
+                    if (known != memo.Generated.constEnd()) {
+                        result = *known;
+                        break;
+                    }
+                }
+                if (!Locate(topic)) break;
                 const QString parent = FxnText(FDataTable->Value(fParent));
+                chain << topic;
                 if (!visibilityPasses(FDataTable->Value(fVisibility), doExcludeHiddenInToc) ||
                     (!aBuildId.isEmpty() && FTagsInclusion &&
                      !FTagsInclusion->IsTopicIncludedInBuild(topic, aBuildId)) ||
                     (!aBuildId.isEmpty() && FStatusInclusion &&
                      !FStatusInclusion->IsTopicIncludedInBuild(topic, aBuildId))) {
                     result = false;
-                    return;
+                    break;
                 }
-                if (!doCheckParentVisibilityToo || parent.isEmpty()) return;
+                if (!doCheckParentVisibilityToo || parent.isEmpty()) break;
                 topic = parent;
             }
+            if (keep)
+                for (const QString& t : chain) memo.Generated.insert(t, result);
         });
     return result;
 }

@@ -26,6 +26,9 @@ class IFxnTopicBuildInclusion {
 public:
     virtual ~IFxnTopicBuildInclusion() = default;
     virtual bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) = 0;
+    // Adds the versions of the rows the answers depend on; false when they cannot be told (the
+    // answers are then never kept).
+    virtual bool AddDataVersions(std::vector<quint64>& aVersions) { return false; }
 };
 
 // The generated topics of a build, found in one walk of the tree: every generated topic and
@@ -87,6 +90,15 @@ private:
     TFxnTopics& FTopics;
     IFxnTopicBuildInclusion* FTagsInclusion = nullptr;    // not owned
     IFxnTopicBuildInclusion* FStatusInclusion = nullptr;  // not owned
+    // Whether each topic is generated with its ancestors, for one build and visibility rule,
+    // while the rows they depend on stay as they were: a walk of the tree asks for every topic,
+    // and each would walk its ancestors again (quadratic in the depth).
+    struct GeneratedMemo {
+        std::vector<quint64> Versions;
+        QString BuildId;
+        bool ExcludeHiddenInToc = false;
+        QHash<QString, bool> Generated;
+    } FGeneratedMemo;
 };
 
 }  // namespace fxn

@@ -65,6 +65,40 @@ bool reachesOutside(const QString& style) {
     return false;
 }
 
+// A name of the SVG vocabulary: ASCII letters, digits, '-', '_' and '.', not beginning with a
+// digit, '-' or '.' (the reader lets some characters XML forbids through).
+bool plainName(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        if (letter) continue;
+        if (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.')) continue;
+        return false;
+    }
+    return true;
+}
+
+// Text without the characters XML forbids (controls but tab and line ends, U+FFFE, U+FFFF and
+// unpaired surrogates).
+QString xmlText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) continue;
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') continue;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 QByteArray SanitizeSvg(const QByteArray& data, QString* error) {
@@ -98,7 +132,9 @@ QByteArray SanitizeSvg(const QByteArray& data, QString* error) {
                     out.writeNamespace(kXlinkNs, QStringLiteral("xlink"));
                 }
                 const QXmlStreamAttributes attributes = in.attributes();
-                bool drop = !(ns.isEmpty() || ns == kSvgNs) || droppedElement(lower);
+                // Style text is checked whole: nothing may split it.
+                bool drop = inStyle || !(ns.isEmpty() || ns == kSvgNs) || !plainName(name) ||
+                            droppedElement(lower);
                 if (!drop && animation(lower)) {
                     const QString target = attributes.value(QLatin1String("attributeName"))
                                                .toString()
@@ -129,8 +165,9 @@ QByteArray SanitizeSvg(const QByteArray& data, QString* error) {
                     const QString attrNs = a.namespaceUri().toString();
                     const QString attrName = a.name().toString();
                     const QString attrLower = attrName.toLower();
-                    const QString value = a.value().toString();
+                    const QString value = xmlText(a.value());
                     if (!(attrNs.isEmpty() || attrNs == kXlinkNs || attrNs == kXmlNs)) continue;
+                    if (!plainName(attrName)) continue;
                     if (attrLower.startsWith(QLatin1String("on"))) continue;
                     if (attrLower == QLatin1String("href") && !allowedReference(value)) continue;
                     if (attrNs == kXlinkNs && attrLower != QLatin1String("href") &&
@@ -153,7 +190,8 @@ QByteArray SanitizeSvg(const QByteArray& data, QString* error) {
                     if (depth == skipping) skipping = 0;
                 } else {
                     if (inStyle) {
-                        if (!reachesOutside(styleText)) out.writeCharacters(styleText);
+                        if (!styleText.isEmpty() && !reachesOutside(styleText))
+                            out.writeCharacters(styleText);
                         inStyle = false;
                     }
                     out.writeEndElement();
@@ -163,9 +201,9 @@ QByteArray SanitizeSvg(const QByteArray& data, QString* error) {
             case QXmlStreamReader::Characters:
                 if (skipping || depth == 0) break;
                 if (inStyle)
-                    styleText += in.text();
+                    styleText += xmlText(in.text());
                 else
-                    out.writeCharacters(in.text().toString());
+                    out.writeCharacters(xmlText(in.text()));
                 break;
             default:
                 // The document type and its entities, processing instructions, comments and

@@ -37,12 +37,20 @@ Archive::Archive(const QString& aFileName, Limits aLimits) : FLimits(aLimits) {
     FZip = zip_open(QFile::encodeName(aFileName).constData(), ZIP_RDONLY, &error);
     if (!FZip) Fail(QStringLiteral("\"%1\" can't be opened: %2").arg(aFileName, ErrorText(error)));
     const zip_int64_t n = zip_get_num_entries(FZip, 0);
-    if (n < 0 || n > FLimits.MaxEntries) {
+    if (n < 0) {
         zip_discard(FZip);
         FZip = nullptr;
-        Fail(QStringLiteral("\"%1\" holds more than %2 entries")
-                 .arg(aFileName)
-                 .arg(FLimits.MaxEntries));
+        Fail(QStringLiteral("\"%1\" has no readable list of entries").arg(aFileName));
+    }
+    if (n > FLimits.MaxEntries) {
+        zip_discard(FZip);
+        FZip = nullptr;
+        throw ZipLimitError(QStringLiteral("\"%1\" holds %2 entries, more than the %3 a package "
+                                           "may hold")
+                                .arg(aFileName)
+                                .arg(qint64(n))
+                                .arg(FLimits.MaxEntries)
+                                .toStdString());
     }
     FCount = static_cast<int>(n);
 }

@@ -17,6 +17,11 @@ class ZipError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The same for a package past one of the caps: the text says which cap and by how much.
+class ZipLimitError : public ZipError {
+public:
+    using ZipError::ZipError;
+};
 
 // Caps for one package: entries in the central directory, bytes inflated by every read together,
 // and bytes inflated by one read of one entry (negative: only the total caps it). Bytes are

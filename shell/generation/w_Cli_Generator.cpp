@@ -43,6 +43,7 @@
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.Files.h"
@@ -219,6 +220,16 @@ TwinGenerator::TwinGenerator(TmodDataConnection& aConnection, QWidget* aParent)
                    aQuestion, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
                    -1) == mrYes;
     };
+    // A relative output that climbs out of the project's folder is built there only when the
+    // author says so, here in the window (the command line refuses it).
+    TFxnGeneratorBase::DefaultEnvironment().ConfirmOutputOutside = [](const QString& aGiven,
+                                                                      const QString& aResolved) {
+        return service<IFxnCliServiceUserNotification>().NotifyUser(
+                   FxnFormat(FxnTr("The output \"%s\" leads out of the project's folder, to "
+                                   "\"%s\". Build there?"),
+                             {aGiven, aResolved}),
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
+    };
     FDriver = std::make_unique<TFxnGenerationDriver>();
     FLogEditor = std::make_unique<TRVEditor>(FDriver->Log());
     FBuildTable = std::make_unique<dataset::TDAMemTable>(buildTableDef());
@@ -274,6 +285,7 @@ TwinGenerator::TwinGenerator(TmodDataConnection& aConnection, QWidget* aParent)
 }
 
 TwinGenerator::~TwinGenerator() {
+    TFxnGeneratorBase::DefaultEnvironment().ConfirmOutputOutside = nullptr;
     // The tree lets its table go before the table goes.
     if (tvBuilds) tvBuilds->SetTable(nullptr, {});
 }

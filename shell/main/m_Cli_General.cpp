@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "core/Fxn.Cli.Dictionaries.h"
+#include "core/base/Fxn.Services.FileLocking.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Types.h"
@@ -60,10 +61,16 @@ QString BoolText(bool b) {
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QString LockedText() {
+// With the holder of the project's lock when its lock file tells (program, process and host).
+QString LockedText(const QString& aFileName = QString()) {
+    const QString holder =
+        aFileName.isEmpty() ? QString() : TFxnServiceFileLocking::HolderOf(aFileName);
     return FxnTr(
-        "This project is already opened by another software or instance of Folionix. Please close "
-        "the project first.");
+               "This project is already opened by another software or instance of Folionix. "
+               "Please close the project first.") +
+           (holder.isEmpty()
+                ? QString()
+                : u' ' + FxnTr("It is held by %s.").replace(QLatin1String("%s"), holder));
 }
 
 using R = TFxnUpdateRule;
@@ -1704,7 +1711,7 @@ bool TmodGeneral::OpenProject(const QString& aFileName, bool isAlreadyClosed,
                         kHelpCtxTooOld);
         } else if (dynamic_cast<const EFxnProjectIsLockedException*>(&e) ||
                    QString::fromUtf8(e.what()).contains(QLatin1String("locked"))) {
-            NotifyError(wrapped(LockedText()), kHelpCtxLocked);
+            NotifyError(wrapped(LockedText(aFileName)), kHelpCtxLocked);
         } else {
             NotifyError(wrapped(QString::fromUtf8(e.what())));
         }

@@ -60,13 +60,35 @@ TEST(FileLocking, TwoProcessesLockingOneProject) {
     EXPECT_TRUE(QFile::exists(dir.filePath("Manual.lck")));
     EXPECT_FALSE(mine.Lock(project));
     EXPECT_FALSE(mine.Lock(dir.filePath("Manual.txt")));  // same stem, same lock file
+    // Who holds it, as the holder wrote it.
+    const QString holder = TFxnServiceFileLocking::HolderOf(project);
+    EXPECT_TRUE(holder.contains(QStringLiteral("process %1 on ").arg(child.pid)))
+        << holder.toStdString();
     child.release();
     ASSERT_EQ(child.next(), 'U');
     EXPECT_EQ(child.finish(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("Manual.lck")));
+    EXPECT_EQ(TFxnServiceFileLocking::HolderOf(project), QString());  // nobody holds it
     EXPECT_TRUE(mine.Lock(project));
     mine.Unlock(project);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());  // no .lck remains
+}
+
+TEST(FileLocking, ALinkInTheLockFilesPlaceIsNeverFollowed) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("bashrc");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(target, dir.filePath("Shared.lck")));
+    TFxnServiceFileLocking locks;
+    EXPECT_FALSE(locks.Lock(dir.filePath("Shared.fxn")));
+    EXPECT_EQ(TFxnServiceFileLocking::HolderOf(dir.filePath("Shared.fxn")), QString());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "kept");
 }
 
 TEST(FileLocking, OneServiceHoldsEachNameOnce) {
@@ -95,7 +117,12 @@ TEST(FileLocking, WildcardsAreRefusedAndStaleFilesDoNotBlock) {
         stale.write("old");
     }
     EXPECT_TRUE(locks.Lock(dir.filePath("Left.fxn")));
-    EXPECT_EQ(QFileInfo(dir.filePath("Left.lck")).size(), 0);
+    // The old content is gone; the file names this process as the holder.
+    QFile left(dir.filePath("Left.lck"));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    const QByteArray record = left.readAll();
+    EXPECT_FALSE(record.contains("old"));
+    EXPECT_TRUE(record.contains("pid=" + QByteArray::number(::getpid()) + "\n"));
 }
 
 TEST(FileLocking, LockFileNames) {

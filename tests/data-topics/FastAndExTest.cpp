@@ -234,6 +234,60 @@ TEST_F(Generated, TheBuildsTagsAndStatusesExcludeDuringABuild) {
     EXPECT_EQ(generatedList(false), (QStringList{"H"}));
 }
 
+namespace {
+
+// The same, telling the version of its list and counting its answers.
+class CountedExclusion : public ExcludeTopics {
+public:
+    bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) override {
+        ++asked;
+        return ExcludeTopics::IsTopicIncludedInBuild(aTopicId, aBuildId);
+    }
+    bool AddDataVersions(std::vector<quint64>& aVersions) override {
+        aVersions.push_back(version);
+        return true;
+    }
+    void Exclude(const QString& aTopicId) {
+        excluded << aTopicId;
+        ++version;
+    }
+    int asked = 0;
+    quint64 version = 0;
+};
+
+}  // namespace
+
+TEST_F(TopicsFixture, AWalkOfADeepChainAsksEachTopicOnceAndFollowsEveryChange) {
+    CountedExclusion tags, statuses;
+    TFxnTopicsEx ex(table, *topics, &tags, &statuses);
+    // A chain of 3,000 topics, each the only child of the one before.
+    constexpr int kDepth = 3000;
+    QStringList chain;
+    for (int i = 0; i < kDepth; ++i)
+        chain << add(QStringLiteral("T%1").arg(i), chain.isEmpty() ? QString() : chain.last());
+    StartBuild().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
+    auto walk = [&] {
+        QStringList seen;
+        for (QString t = ex.GetTopicNextGenerated(kRoot, false);
+             !t.isEmpty() && seen.size() <= kDepth; t = ex.GetTopicNextGenerated(t, false))
+            seen << t;
+        return seen;
+    };
+    EXPECT_EQ(walk(), chain);
+    // Each topic's tests made about once, not once per descendant (4.5 million).
+    EXPECT_LT(tags.asked, 4 * kDepth);
+    // A change of a topic's visibility, of its tags or of its status is seen at once.
+    topics->SetTopicVisibility(chain[2000], 2);
+    EXPECT_EQ(walk(), chain.mid(0, 2000));
+    topics->SetTopicVisibility(chain[2000], 0);
+    tags.Exclude(chain[1000]);
+    EXPECT_EQ(walk(), chain.mid(0, 1000));
+    statuses.Exclude(chain[10]);
+    EXPECT_EQ(walk(), chain.mid(0, 10));
+    EXPECT_FALSE(ex.GetTopicIsGenerated(chain.last(), false, true));
+    EXPECT_TRUE(ex.GetTopicIsGenerated(chain.last(), false, false));
+}
+
 TEST_F(Generated, ChildrenPositionsAndNeighbours) {
     EXPECT_EQ(captions(ex->GetTopicDirectChildrenListGenerated(kRoot, false)),
               (QStringList{"A", "H", "B"}));

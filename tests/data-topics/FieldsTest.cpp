@@ -3,6 +3,7 @@
 #include "Fixture.h"
 
 #include "data/client/Fxn.Data.Meta.h"
+#include "platform/container/Exception.h"
 #include "platform/dataset/DataTableRules.h"
 
 using namespace fxn;
@@ -126,6 +127,17 @@ TEST_F(Fields, CaptionChangeFollowsTheHelpIdSetting) {
     topics->SetTopicCaption(t, QStringLiteral("Installation"));
     EXPECT_EQ(topics->GetTopicCaption(t), QStringLiteral("Installation"));
     EXPECT_EQ(topics->GetTopicHelpId(t), QStringLiteral("Gettingstarted"));
+}
+
+TEST_F(Fields, ACaptionLongerThanATitleIsRefusedAndTheStoredOneKept) {
+    const QString t = topics->CreateTopic();
+    topics->SetTopicCaption(t, QStringLiteral("Short"));
+    const QString longest(kFxnTopicCaptionLength, QLatin1Char('x'));
+    topics->SetTopicCaption(t, longest);
+    EXPECT_EQ(topics->GetTopicCaption(t), longest);
+    EXPECT_THROW(topics->SetTopicCaption(t, longest + QLatin1Char('x')), fxn::Exception);
+    EXPECT_THROW(topics->SetTopicCaption(t, QString(1 << 20, QLatin1Char('y'))), fxn::Exception);
+    EXPECT_EQ(topics->GetTopicCaption(t), longest);
 }
 
 TEST_F(Fields, SettersStoreAndGettersReadBack) {

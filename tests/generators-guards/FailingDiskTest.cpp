@@ -124,6 +124,52 @@ TEST_F(GuardProject, AFullDiskFailsTheBuildWithItsMessageAndKeepsEveryOldPage) {
     }
 }
 
+TEST_F(GuardProject, AFullDiskDuringAWordRtfOrPdfBuildSaysSoAndNamesTheFile) {
+    // The builds named by their outputs in the project, each written into a full disk.
+    for (const char* build :
+         {"output/word/guards.docx", "output/word/guards.rtf", "output/pdf/guards.pdf"}) {
+        SCOPED_TRACE(build);
+        const QString name = QString::fromLatin1(build);
+        SmallDisk disk(work->filePath("disk-" + QFileInfo(name).suffix()));
+        const QString file = disk.Path() + "/out/" + QFileInfo(name).fileName();
+        QDir().mkpath(disk.Path() + "/out");
+        QProcess p;
+        p.setProcessEnvironment(PrivateEnvironment(*work));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (disk.Mounted()) {
+            // An empty tmpfs shrunk to what it holds would have no limit: a filler takes the
+            // room first, then the last pages the shrunk disk still lets through.
+            QFile filler(disk.Path() + "/filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            ASSERT_EQ(filler.write(QByteArray(1 << 20, 'f')), 1 << 20);
+            ASSERT_TRUE(filler.flush());
+            ASSERT_TRUE(disk.Fill(0));
+            const QByteArray page(4096, 'f');
+            while (filler.write(page) == page.size() && filler.flush()) {
+            }
+            filler.close();
+        } else {
+            p.setChildProcessModifier([] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{2000, 2000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        p.start(QStringLiteral(FXN_TEST_FXN7),
+                {project, "-s", "build", "-only=" + name, "-output=" + name + ":" + file});
+        ASSERT_TRUE(p.waitForFinished(ScaledTimeoutMs(120000)));
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+        // The reason and the file, not a guess at a file in use or an unknown error.
+        EXPECT_TRUE(out.contains(disk.FullMessage())) << out.toStdString();
+        if (disk.Mounted()) EXPECT_TRUE(out.contains("The disk is full")) << out.toStdString();
+        EXPECT_TRUE(out.contains(u'"' + file + u'"')) << out.toStdString();
+        EXPECT_FALSE(out.contains("already in use")) << out.toStdString();
+        EXPECT_FALSE(out.contains("Unknown error")) << out.toStdString();
+    }
+}
+
 TEST_F(GuardProject, ASiteBuildKilledAtAnyMomentLeavesEveryPageOldOrNewAndWhole) {
     const QString folder = work->filePath("killed/");
     const QString fresh = work->filePath("fresh/");

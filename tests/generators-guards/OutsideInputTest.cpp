@@ -44,6 +44,10 @@ protected:
         const QString script = qEnvironmentVariable("FXN_SOURCE_DIR") +
                                QStringLiteral("/tests/generators-guards/make-guards.pas");
         make = RunIn(*work, root + "project", {"-s", "script", "-file=" + script});
+        // Topics without a help id, as a project file made elsewhere may hold them (the API
+        // always gives one).
+        RunTool("sqlite3", {root + "project/guards.fxn",
+                            "UPDATE topics SET helpid = '' WHERE caption LIKE '% without an id'"});
         build = RunIn(*work, root + "project", {root + "project/guards.fxn", "-s", "build"}, 300);
     }
     static void TearDownTestSuite() {
@@ -201,6 +205,28 @@ TEST_F(Guards, TopicsNamedLikeTheTemplatesPagesGetPagesOfTheirOwn) {
                                                       "template")
                                            .arg(QLatin1String(c.page))))
             << build.out.toStdString();
+    }
+}
+
+// Topics without a help id get a page each, never one page named ".html" for them all.
+TEST_F(Guards, TopicsWithoutHelpIdsGetPagesOfTheirOwn) {
+    (void)pages();  // the compiled help and the e-book taken apart
+    for (const QString& where : {out("html"), root + "chm-pages", root + "epub-pages"}) {
+        SCOPED_TRACE(where.toStdString());
+        const QStringList all = FilesIn(where, {"*.html", "*.htm", "*.xhtml"});
+        for (const QString& page : all)
+            EXPECT_FALSE(QFileInfo(page).completeBaseName().isEmpty()) << page.toStdString();
+        for (const char* text : {"Text of the first topic without an id.",
+                                 "Text of the second topic without an id."}) {
+            QStringList holding;
+            for (const QString& page : all)
+                if (ReadText(page).contains(QLatin1String(text))) holding << page;
+            ASSERT_EQ(holding.size(), 1) << text << ": " << holding.join(u' ').toStdString();
+            EXPECT_FALSE(ReadText(holding.front())
+                             .contains(QLatin1String(QByteArray(text).contains("first")
+                                                         ? "Text of the second"
+                                                         : "Text of the first")));
+        }
     }
 }
 

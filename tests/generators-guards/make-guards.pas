@@ -58,6 +58,10 @@ Add('Search topic', 'search', '<p>Text of the search topic.</p>');
 Add('Index topic', 'index', '<p>Text of the index topic.</p>');
 Add('Nav topic', 'nav', '<p>Text of the nav topic.</p>');
 
+// Topics without a help id.
+Add('First without an id', '', '<p>Text of the first topic without an id.</p>');
+Add('Second without an id', '', '<p>Text of the second topic without an id.</p>');
+
 // Control characters in a caption.
 Add('Control' + #1 + ' caption' + #8 + #27 + ' end', 'controls', '<p>Controls in the caption.</p>');
 

@@ -171,6 +171,7 @@ TEST(GeneratorCompile, PathsAndTemplateErrors) {
         bool result;
         const char* logLine;
         const char* fileName;  // relative to the fixture root
+        int answer = -1;       // the window's answer to an output that climbs out (-1: no window)
     };
     const Case cases[] = {
         {"empty output and template take the default", "", "", true, nullptr,
@@ -183,6 +184,13 @@ TEST(GeneratorCompile, PathsAndTemplateErrors) {
          "The parent code template \"missing\" is missing on this system", "out/a.txt"},
         {"a name without a file part", "@out/", "@", false,
          "Specified output file name is invalid.", "out"},
+        {"a relative output climbing out is refused without a window", "../out/a.txt", "@", false,
+         "The output \"../out/a.txt\" climbs out of the project's folder to", "out/a.txt"},
+        {"and when the window's answer is no", "rel/../../out/a.txt", "@", false,
+         "climbs out of the project's folder", "out/a.txt", 0},
+        {"and built there when it is yes", "../out/a.txt", "@", true, nullptr, "out/a.txt", 1},
+        {"a climb that comes back in stays beside the project", "../projects/in/a.txt", "@", true,
+         nullptr, "projects/in/a.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +201,14 @@ TEST(GeneratorCompile, PathsAndTemplateErrors) {
             return s.startsWith(u'@') ? env.root + s.mid(1) : s;
         };
         auto g = env.make();
+        QStringList asked;
+        if (c.answer >= 0)
+            g->Environment().ConfirmOutputOutside = [&](const QString& given, const QString& to) {
+                asked << given + u'>' + QDir::cleanPath(to);
+                return c.answer == 1;
+            };
         EXPECT_EQ(g->Compile(fill(c.output), fill(c.templ)), c.result);
+        if (c.answer >= 0) EXPECT_EQ(asked, QStringList{c.output + u'>' + env.root + "out/a.txt"});
         EXPECT_EQ(QDir::cleanPath(g->FileName()), QDir::cleanPath(env.root + c.fileName));
         if (c.logLine)
             EXPECT_TRUE(env.logged(QString::fromUtf8(c.logLine)))

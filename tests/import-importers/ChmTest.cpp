@@ -164,7 +164,7 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
     EXPECT_EQ(pictures().size(), 4);
 }
 
-TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
+TEST_F(Chm, WhatTheLibraryCannotUnpackFailsWithItsReasonAndNoOutsideToolRuns) {
     makeProject(path("src"));
     ASSERT_TRUE(compile(path("src")));
     const QByteArray good = readFile(path("src/help.chm"));
@@ -203,23 +203,32 @@ TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
         {"blocks of no length", patched(resets + 0x20, QByteArray(8, '\0'))},
         {"its own data stored compressed", patched(resetsEntry, "\x01")},
     };
-    // A stand-in chmls copies the project's sources: the import shows it ran.
-    writeFile(path("tools/chmls"), "#!/bin/sh\ncp -R '" + path("src").toUtf8() + "/.' \"$3/\"\n");
+    // The file cut short, as a download that stopped.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({"cut to 95 %", good.left(good.size() * 95 / 100)});
+    all.push_back({"cut to half", good.left(good.size() / 2)});
+    // A stand-in chmls leaves a mark: no outside tool may run on the file.
+    writeFile(path("tools/chmls"), "#!/bin/sh\ntouch '" + path("ran").toUtf8() + "'\n");
     QFile(path("tools/chmls")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     const QByteArray searchPath = qgetenv("PATH");
     qputenv("PATH", path("tools").toUtf8() + ':' + searchPath);
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.bytes, good);
         Topics().DeleteAllTopics();
         connection->Keywords().DeleteAllKeywords();
+        Notifications()->Clear();
         const QString out = path("out/" + QString::fromUtf8(c.name));
         writeFile(path("broken.chm"), c.bytes);
-        const bool imported = run(path("broken.chm"), out);
-        EXPECT_TRUE(imported) << NotificationTexts().join('\n').toStdString();
-        EXPECT_TRUE(QFileInfo::exists(out + "/help.hhp"));
-        EXPECT_EQ(tree(),
-                  (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
+        EXPECT_FALSE(run(path("broken.chm"), out));
+        // One message the author can read: what failed and why, no tool's output.
+        const QStringList messages = NotificationTexts();
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith("Error importing CHM file - "))
+            << messages[0].toStdString();
+        EXPECT_GT(messages[0].section("\r\n", 1).size(), 0) << messages[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("ran")));
+        EXPECT_TRUE(tree().isEmpty());
     }
     qputenv("PATH", searchPath);
 }
@@ -291,7 +300,7 @@ TEST_F(Chm, MissingFilesAndSitemaps) {
     } cases[] = {
         {path("none.chm"), false, {"Error importing file - Input file doesn't exist"}},
         {path("bare/help.hhp"),
-         true,
+         false,
          {"Error importing CHM file - Table of contents file doesn't exist"}},
     };
     for (const Case& c : cases) {

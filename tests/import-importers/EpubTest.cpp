@@ -356,9 +356,15 @@ TEST_F(Epub, PackagesPastTheCapsFailToUnpack) {
         SCOPED_TRACE(c.file);
         Notifications()->Clear();
         EXPECT_EQ(run(path(c.file)), c.imports);
+        const QString crowdedText = "Error importing ePub file: Can't decompile the ePub file: \"" +
+                                    path("crowded.epub") + "\" holds " +
+                                    QString::number(crowded.size()) +
+                                    " entries, more than the 20000 a "
+                                    "package may hold";
         EXPECT_EQ(NotificationTexts(),
-                  c.imports
-                      ? QStringList{}
+                  c.imports ? QStringList{}
+                  : QLatin1String(c.file) == "crowded.epub"
+                      ? QStringList{crowdedText}
                       : QStringList{"Error importing ePub file: Can't decompile the ePub file"});
         EXPECT_TRUE(QDir(path("tmp")).isEmpty());  // the unpacked folder went with the importer
     }

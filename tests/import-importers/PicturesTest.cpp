@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QRegularExpression>
 
 #include "Fixture.h"
 #include "import/u_Cli_ImporterDocument.h"
@@ -166,4 +167,37 @@ TEST_F(Pictures, APictureWithoutItsBytesStaysOutOfTheLibrary) {
     TFxnEditorHelper::ImportImagesToLibrary(d);
     EXPECT_TRUE(pictures().isEmpty());
     EXPECT_EQ(d.GetItem(0)->ItemText, "lost-item");
+}
+
+TEST_F(Pictures, PicturesFromOutsideTheDocumentsFolderAreReadAndListedInTheWarnings) {
+    writeFile(path("src/img/inside.png"), png(Qt::red));
+    writeFile(path("private/key.png"), png(Qt::blue));
+    writeFile(path("home.png"), png(Qt::green));
+    const QString key = QFileInfo(path("private/key.png")).canonicalFilePath();
+    const QString home = QFileInfo(path("home.png")).canonicalFilePath();
+    const QString inside = QFileInfo(path("src/img/inside.png")).canonicalFilePath();
+    writeFile(path("src/doc.html"), "<p>x<img src=\"img/inside.png\"><img src=\"" +
+                                        inside.toUtf8() +
+                                        "\"><img src=\"../private/key.png\"><img src=\"file://" +
+                                        home.toUtf8() + "\"></p>");
+    writeFile(path("src/doc.md"),
+              "x ![a](img/inside.png) ![b](../private/key.png) ![c](" + home.toUtf8() + ")\n");
+    struct Case {
+        const char* file;
+        QStringList outside;
+    } cases[] = {
+        {"doc.html", {inside, key, home}},
+        {"doc.md", {key, home}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TFxnImporterDocument importer(path(QStringLiteral("src/") + c.file));
+        ASSERT_TRUE(importer.Import());
+        QStringList listed;
+        static const QRegularExpression line(
+            "^The picture \"(.+)\" was read from outside the document's folder$");
+        for (const QString& w : importer.Warnings)
+            if (const auto m = line.match(w); m.hasMatch()) listed << m.captured(1);
+        EXPECT_EQ(listed, c.outside) << importer.Warnings.join('\n').toStdString();
+    }
 }

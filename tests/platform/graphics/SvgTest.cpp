@@ -104,6 +104,7 @@ TEST(Svg, LeavesOutReferencesScriptsAndEventsAndKeepsTheDrawing) {
          "animate"},
         {"outside fill", svg("<rect fill=\"url(http://example.invalid/p#g)\"/>"), "fill="},
         {"style import", svg("<style>@import url(/etc/x.css);</style><rect/>"), "@import"},
+        {"split style", svg("<style><g/>@import url(/etc/x.css);</style><rect/>"), "@import"},
         {"style address", svg("<rect style=\"fill:url('file:///etc/x')\"/>"), "style="},
         {"stylesheet instruction", "<?xml-stylesheet href=\"/etc/x.xsl\"?>" + svg("<rect/>"),
          "<dtd or instruction>"},
