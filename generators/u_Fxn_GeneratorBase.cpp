@@ -501,6 +501,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
             FSpellingPaused = true;
         }
         FErrorFilePool.clear();
+        FCanonicalRootOf.clear();  // folders are resolved again for each run
         discardFilePool();
         FOpenFiles.clear();
         FWorkers.reset();
@@ -597,11 +598,12 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
     // Through links: the canonical target must stay under the canonical output folder.
     if (FCanonicalRootOf != root || FCanonicalRoot.isEmpty()) {
         FCanonicalRootOf = root;
+        FCanonicalPaths.Clear();
         FCanonicalRoot = QFileInfo(root).isDir() ? TFxnOutputGuard::CanonicalOf(root) : QString();
     }
     const QString canonicalRoot =
         FCanonicalRoot.isEmpty() ? TFxnOutputGuard::CanonicalOf(root) : FCanonicalRoot;
-    const QString canonical = TFxnOutputGuard::CanonicalOf(clean);
+    const QString canonical = FCanonicalPaths.Of(clean);
     return !canonical.isEmpty() && !canonicalRoot.isEmpty() &&
            canonical.startsWith(withSlash(canonicalRoot));
 }

@@ -22,6 +22,7 @@
 
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_BuildWorkers.h"
+#include "generators/u_Fxn_OutputGuard.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_ScriptBuildContent.h"
@@ -248,6 +249,7 @@ private:
     QString FFileName, FOutputPath, FTemplatePath;
     // The canonical form of an existing output folder, found once per folder.
     mutable QString FCanonicalRootOf, FCanonicalRoot;
+    mutable TFxnCanonicalPaths FCanonicalPaths;  // the folders of the files written, resolved
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
     // The guard of the files written into FOutputGuardOf (made on first use for the folder).
     std::unique_ptr<TFxnOutputGuard> FOutputGuard;
