@@ -462,7 +462,7 @@ bool TFxnGeneratorBase::templateCopyAssets() {
         }
         copied << target;
         // An asset the folder holds already, byte for byte, stays as it is.
-        if (sameRegularFiles(source, target)) continue;
+        if (!FEnv.RewriteAll && sameRegularFiles(source, target)) continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
         if (!QFile::copy(source, target)) ok = false;
@@ -689,7 +689,8 @@ void TFxnGeneratorBase::closePoolFile(PoolEntry& anEntry) {
     if (!anEntry.Open) return;
     anEntry.Open = false;
     PoolEntry* entry = &anEntry;
-    anEntry.Task = workers().Post([entry] { settlePoolEntry(*entry, true); });
+    const bool keepOld = !FEnv.RewriteAll;
+    anEntry.Task = workers().Post([entry, keepOld] { settlePoolEntry(*entry, keepOld); });
 }
 
 namespace {

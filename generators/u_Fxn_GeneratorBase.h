@@ -91,6 +91,8 @@ struct TFxnGeneratorEnvironment {
     QStringList TemplateRoots;
     // The jobs a build runs on (0 or less: one per core; 1: everything on the calling thread).
     int Jobs = 0;
+    // Every file is written again, also one whose old file holds its bytes already.
+    bool RewriteAll = false;
     // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
     std::function<void(bool)> PauseLiveSpelling;
     // Freezes (true) and releases (false) the data-aware controls of the table groups.
