@@ -399,6 +399,7 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     // termination signal stops the run as the window's stop does: no further build starts, a
     // script is cancelled, an outside compiler is ended; the command then fails.
     TFxnGeneratorBase::DefaultEnvironment().Jobs = FOptionsBuild->GetJobs();
+    TFxnGeneratorBase::DefaultEnvironment().RewriteAll = FOptionsBuild->GetFull();
     bool allGenerated = true;
     for (const TFxnBuildInfo& build : selected) {
         if (gTerminateRequested) break;

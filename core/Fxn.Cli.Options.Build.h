@@ -34,6 +34,9 @@ public:
     // The jobs of each build (0: one per core).
     virtual int GetJobs() const { return 0; }
     virtual void SetJobs(int) {}
+    // Every output file written again (none kept because it holds its bytes already).
+    virtual bool GetFull() const { return false; }
+    virtual void SetFull(bool) {}
 };
 
 class TFxnCliOptionsBuild : public IFxnCliOptionsBuild {
@@ -58,9 +61,12 @@ public:
     void ClearOnly() override { FOnly.clear(); }
     int GetJobs() const override { return FJobs; }
     void SetJobs(int aValue) override { FJobs = aValue; }
+    bool GetFull() const override { return FFull; }
+    void SetFull(bool aValue) override { FFull = aValue; }
 
 private:
     int FJobs = 0;
+    bool FFull = false;
     QStringList FExcept;
     QStringList FOnly;
     bool FShowHelp = false;

@@ -144,6 +144,8 @@ void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
     cmd.helpText = QStringLiteral("Build a specific Folionix project from the command line");
     cmd.usage = Filled("%1 [project] [global-options] build [command-options]");
     cmdline::CommandDef& b = FRegistry.AddCommand(std::move(cmd));
+    b.AddOption(Switch("full", "f", "Write every file again",
+                       [this](bool v) { FOptionsBuild->SetFull(v); }));
     b.AddOption(Switch("help", "h", "Help on this command",
                        [this](bool v) { FOptionsBuild->SetShowHelp(v); }));
     b.AddOption(Text(

@@ -506,7 +506,7 @@ bool TFxnGeneratorBase::templateCopyAssets() {
         }
         copied << target;
         // An asset the folder holds already, byte for byte, stays as it is.
-        if (sameRegularFiles(source, target)) continue;
+        if (!FEnv.RewriteAll && sameRegularFiles(source, target)) continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
         if (!QFile::copy(source, target)) ok = false;
@@ -545,6 +545,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
             FSpellingPaused = true;
         }
         FErrorFilePool.clear();
+        FCanonicalRootOf.clear();  // folders are resolved again for each run
         discardFilePool();
         FOpenFiles.clear();
         FWorkers.reset();
@@ -641,11 +642,12 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
     // Through links: the canonical target must stay under the canonical output folder.
     if (FCanonicalRootOf != root || FCanonicalRoot.isEmpty()) {
         FCanonicalRootOf = root;
+        FCanonicalPaths.Clear();
         FCanonicalRoot = QFileInfo(root).isDir() ? TFxnOutputGuard::CanonicalOf(root) : QString();
     }
     const QString canonicalRoot =
         FCanonicalRoot.isEmpty() ? TFxnOutputGuard::CanonicalOf(root) : FCanonicalRoot;
-    const QString canonical = TFxnOutputGuard::CanonicalOf(clean);
+    const QString canonical = FCanonicalPaths.Of(clean);
     return !canonical.isEmpty() && !canonicalRoot.isEmpty() &&
            canonical.startsWith(withSlash(canonicalRoot));
 }
@@ -731,7 +733,8 @@ void TFxnGeneratorBase::closePoolFile(PoolEntry& anEntry) {
     if (!anEntry.Open) return;
     anEntry.Open = false;
     PoolEntry* entry = &anEntry;
-    anEntry.Task = workers().Post([entry] { settlePoolEntry(*entry, true); });
+    const bool keepOld = !FEnv.RewriteAll;
+    anEntry.Task = workers().Post([entry, keepOld] { settlePoolEntry(*entry, keepOld); });
 }
 
 namespace {

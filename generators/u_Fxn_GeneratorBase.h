@@ -22,6 +22,7 @@
 
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_BuildWorkers.h"
+#include "generators/u_Fxn_OutputGuard.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_ScriptBuildContent.h"
@@ -90,6 +91,8 @@ struct TFxnGeneratorEnvironment {
     QStringList TemplateRoots;
     // The jobs a build runs on (0 or less: one per core; 1: everything on the calling thread).
     int Jobs = 0;
+    // Every file is written again, also one whose old file holds its bytes already.
+    bool RewriteAll = false;
     // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
     std::function<void(bool)> PauseLiveSpelling;
     // Freezes (true) and releases (false) the data-aware controls of the table groups.
@@ -253,6 +256,7 @@ private:
     QString FClimbingOutput;
     // The canonical form of an existing output folder, found once per folder.
     mutable QString FCanonicalRootOf, FCanonicalRoot;
+    mutable TFxnCanonicalPaths FCanonicalPaths;  // the folders of the files written, resolved
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
     // The guard of the files written into FOutputGuardOf (made on first use for the folder).
     std::unique_ptr<TFxnOutputGuard> FOutputGuard;

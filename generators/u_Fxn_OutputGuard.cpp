@@ -61,6 +61,23 @@ QString TFxnOutputGuard::CanonicalOf(const QString& path) {
     return canonical;
 }
 
+QString TFxnCanonicalPaths::Of(const QString& aPath) {
+    const QString clean = QDir::cleanPath(aPath);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const QFileInfo file(clean);
+    if (slash <= 0 || file.isSymLink()) return TFxnOutputGuard::CanonicalOf(clean);
+    const QString folder = clean.left(slash);
+    auto found = FFolders.constFind(folder);
+    if (found == FFolders.constEnd()) {
+        const QString canonical = TFxnOutputGuard::CanonicalOf(folder);
+        // A folder that does not exist yet is resolved again once it does.
+        if (canonical.isEmpty() || !QFileInfo(folder).isDir())
+            return canonical.isEmpty() ? QString() : withSlash(canonical) + clean.mid(slash + 1);
+        found = FFolders.insert(folder, canonical);
+    }
+    return withSlash(*found) + clean.mid(slash + 1);
+}
+
 TFxnOutputGuard::TFxnOutputGuard(const QString& aProjectFile, const QString& anOutputFolder,
                                  const QString& aRecordFolder)
     : FProject(CanonicalOf(aProjectFile)), FFolder(withSlash(CanonicalOf(anOutputFolder))) {
@@ -134,9 +151,10 @@ QString TFxnOutputGuard::FolderRefusal(const QString& aFolder, const QString& an
 }
 
 bool TFxnOutputGuard::IsProjectFile(const QString& aPath, const QString& anOpenProject) {
-    const QString canonical = CanonicalOf(aPath);
-    if (!anOpenProject.isEmpty() && !canonical.isEmpty() && canonical == CanonicalOf(anOpenProject))
-        return true;
+    if (!anOpenProject.isEmpty()) {
+        const QString canonical = CanonicalOf(aPath);
+        if (!canonical.isEmpty() && canonical == CanonicalOf(anOpenProject)) return true;
+    }
     QFile file(aPath);
     if (!file.open(QIODevice::ReadOnly)) return false;
     static const QByteArray header("SQLite format 3", 16);
@@ -148,7 +166,7 @@ bool TFxnOutputGuard::IsProjectFile(const QString& aPath, const QString& anOpenP
 }
 
 QString TFxnOutputGuard::relative(const QString& aPath) const {
-    const QString canonical = CanonicalOf(QFileInfo(aPath).absoluteFilePath());
+    const QString canonical = FCanonical.Of(QFileInfo(aPath).absoluteFilePath());
     if (canonical.isEmpty() || FFolder.size() <= 1 || !canonical.startsWith(FFolder)) return {};
     return canonical.mid(FFolder.size());
 }
@@ -163,9 +181,11 @@ QString TFxnOutputGuard::ReplaceRefusal(const QString& aPath, bool aNamed) const
     if (file.isSymLink() || !file.isFile())
         return QStringLiteral("The build does not replace \"%1\": it is not a regular file")
             .arg(aPath);
-    if (IsProjectFile(aPath, FProject))
+    // (the open project is canonical already, and so is the path under the output folder)
+    if ((!FProject.isEmpty() && FFolder + rel == FProject) || IsProjectFile(aPath, {}))
         return QStringLiteral("The build does not replace \"%1\": it is a project").arg(aPath);
-    if (file.isExecutable())
+    // Any execute bit, from the status the checks above read already (no access call per page).
+    if (file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
         return QStringLiteral("The build does not replace \"%1\": it is an executable file")
             .arg(aPath);
     if (file.fileName().startsWith(u'.'))

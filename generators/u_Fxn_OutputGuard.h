@@ -2,10 +2,23 @@
 // an existing file only when a build of the same project into the same folder wrote it.
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 namespace fxn {
+
+// The canonical forms of many files of a few folders: each folder resolved once, a file that is
+// a link on its own resolved whole every time (so a link is never taken for a file).
+class TFxnCanonicalPaths {
+public:
+    // TFxnOutputGuard::CanonicalOf of aPath.
+    QString Of(const QString& aPath);
+    void Clear() { FFolders.clear(); }
+
+private:
+    QHash<QString, QString> FFolders;  // folder -> its canonical form (existing folders only)
+};
 
 class TFxnOutputGuard {
 public:
@@ -43,6 +56,7 @@ private:
     QString relative(const QString& aPath) const;
 
     QString FProject, FFolder, FRecordFile;
+    mutable TFxnCanonicalPaths FCanonical;
     QSet<QString> FWritten;  // relative to the output folder
 };
 

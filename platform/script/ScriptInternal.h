@@ -199,6 +199,9 @@ struct Routine {
     bool direct = false;
     std::vector<int> heavySlots;  // slots that may hold a string or a heap value
     int frameSize = 1;            // slots a call pushes (at least one), set by finishFrame
+    // Set by finishFrame: no slot needs a built default or may hold a string or a heap value,
+    // so a call builds nothing before the body and clears nothing after it.
+    bool scalarFrame = false;
     // Notes a slot's type as it is allocated (byRef: it holds a reference to the caller's value).
     void noteSlot(int slot, const Type* t, bool byRef = false);
     // Splits the slots to initialise into start kinds and built defaults, once the body is done.
@@ -418,6 +421,8 @@ public:
         for (size_t k = 0; k < nheavy; ++k) clearHeavy(base[heavy[k]]);
         restore(mark);
     }
+    // Pops a frame none of whose slots holds a string or a heap value.
+    [[gnu::always_inline]] void restoreTo(const Mark& mark) { restore(mark); }
     static constexpr int kChunk = 1 << 14;
 
 private:

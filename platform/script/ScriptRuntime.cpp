@@ -33,6 +33,7 @@ void Routine::finishFrame() {
             startKinds[size_t(init.first)] = k;
     }
     initSlots = std::move(built);
+    scalarFrame = initSlots.empty() && heavySlots.empty();
 }
 
 // The defaults that must be built (the frame's push set the scalar ones).
@@ -294,6 +295,26 @@ struct DirectFrame {
         x.calls = site.up;
         x.frame = saved;
         x.stack.pop(base, mark, r->heavySlots.data(), r->heavySlots.size());
+        --x.depth;
+    }
+};
+// The same for a routine whose frame holds numbers only (Routine::scalarFrame).
+struct ScalarFrame {
+    Exec& x;
+    Value* base;
+    ValueStack::Mark mark;
+    Value* saved;
+    CallSite site;
+    [[gnu::always_inline]] ScalarFrame(Exec& x, const Routine* r, const Node* at)
+        : x(x), saved(x.frame), site{r, at, x.calls} {
+        base = x.stack.push(r->frameSize, mark, r->startKinds.data());
+        ++x.depth;
+        x.calls = &site;
+    }
+    [[gnu::always_inline]] ~ScalarFrame() {
+        x.calls = site.up;
+        x.frame = saved;
+        x.stack.restoreTo(mark);
         --x.depth;
     }
 };
@@ -690,8 +711,21 @@ static inline int64_t intResult(Value* base, int slot) {
 }
 
 int64_t CallExpr::evalInt(Exec& x) {
+    if (intArgs && r->direct && r->scalarFrame) {
+        // The commonest call of all ("Fib(n - 1)"): Integer values into a script routine whose
+        // frame holds numbers only.
+        enterCall(x, this);
+        ScalarFrame g(x, r, this);
+        Value* slot = g.base;
+        for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
+            slot->t = VT::Int;
+            slot->i = a->value.get(x);
+        }
+        x.frame = g.base;
+        r->body->exec(x);
+        return intResult(g.base, r->resultSlot);
+    }
     if (intArgs && r->direct) {
-        // The commonest call of all ("Fib(n - 1)"): Integer values into a script routine.
         enterCall(x, this);
         DirectFrame g(x, r, this);
         Value* slot = g.base;

@@ -13,6 +13,8 @@
 namespace {
 
 const QString kSite = QStringLiteral("Build HTML documentation");
+// The default site template's assets, copied rather than written.
+const QStringList kAssets = {QStringLiteral("fxn.js"), QStringLiteral("search.js")};
 
 // A file's bytes and inode: a file left in place keeps its inode, one replaced gets another.
 struct FileState {
@@ -91,11 +93,12 @@ FxnProjects.CloseProject;
                                        .arg(project, aCode));
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     }
-    QString SiteBuildInto(const QString& aFolder, int aJobs) {
-        const RunResult r = Start({project, QStringLiteral("-s"), QStringLiteral("build"),
-                                   QStringLiteral("-only=") + kSite,
-                                   QStringLiteral("-jobs=%1").arg(aJobs),
-                                   QStringLiteral("-output=%1:%2index.html").arg(kSite, aFolder)});
+    QString SiteBuildInto(const QString& aFolder, int aJobs, bool isFull = false) {
+        QStringList args = {project, QStringLiteral("-s"), QStringLiteral("build"),
+                            QStringLiteral("-only=") + kSite, QStringLiteral("-jobs=%1").arg(aJobs),
+                            QStringLiteral("-output=%1:%2index.html").arg(kSite, aFolder)};
+        if (isFull) args << QStringLiteral("-full");
+        const RunResult r = Start(args);
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
         return r.out;
     }
@@ -119,10 +122,12 @@ TEST_F(SiteBuild, ARebuildReplacesOnlyTheFilesThatChange) {
         QString change;
         QStringList mustChange;  // among the files replaced
         int mostChanged;         // at most this many replaced
+        bool full = false;       // "-full": every file replaced
     };
     const QString topic = QStringLiteral("var t := FxnTopicsEx.FindTopicWithHelpId('t08');\n");
     const Case cases[] = {
         {"nothing", QString(), {}, 0},
+        {"nothing, with -full", QString(), {"t01.html", "index.html", "toc-data.js"}, 1000, true},
         {"one topic's words",
          topic + QStringLiteral("var ed := FxnEditor.CreateTemporaryEditor;\n"
                                 "FxnEditor.InsertFile(ed, '%1/t01.md');\n"
@@ -143,7 +148,7 @@ TEST_F(SiteBuild, ARebuildReplacesOnlyTheFilesThatChange) {
         SCOPED_TRACE(c.name);
         const Tree before = ReadTree(site);
         if (!c.change.isEmpty()) Change(c.change);
-        SiteBuildInto(site, 4);
+        SiteBuildInto(site, 4, c.full);
         const Tree after = ReadTree(site);
         const QString fresh = dir.filePath(QStringLiteral("fresh-%1/").arg(&c - cases));
         SiteBuildInto(fresh, 1);
@@ -154,7 +159,9 @@ TEST_F(SiteBuild, ARebuildReplacesOnlyTheFilesThatChange) {
             const bool kept = old != before.end() && old->second.inode == state.inode;
             const bool same = old != before.end() && old->second.bytes == state.bytes;
             if (!kept) replaced << name;
-            EXPECT_EQ(kept, same) << name.toStdString();
+            // (an asset is removed before its copy is made: its inode may come back)
+            if (c.full && kAssets.contains(name)) continue;
+            EXPECT_EQ(kept, same && !c.full) << name.toStdString();
         }
         for (const QString& name : c.mustChange)
             EXPECT_TRUE(replaced.contains(name)) << name.toStdString() << " in "

@@ -269,6 +269,7 @@ TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
         "",
         "command options :",
         " -except       (-e)  Except specified build names",
+        " -full         (-f)  Write every file again",
         " -help         (-h)  Help on this command",
         " -jobs         (-j)  Jobs of each build (1: one at a time)",
         " -only         (-x)  Only specified build names",

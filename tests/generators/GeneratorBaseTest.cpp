@@ -445,9 +445,11 @@ TEST(GeneratorCompile, FilesWithTheirOldBytesStayAsTheyAre) {
     for (int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
         Env env;
+        bool rewriteAll = false;
         const auto build = [&](bool isSecond) {
             auto g = env.make();
             g->Environment().Jobs = jobs;
+            g->Environment().RewriteAll = rewriteAll;
             g->body = [&](TestGenerator& gen) {
                 gen.GeneratorInfo().BOMOutput = false;
                 for (const Page& p : pages) {
@@ -494,6 +496,15 @@ TEST(GeneratorCompile, FilesWithTheirOldBytesStayAsTheyAre) {
         EXPECT_FALSE(QFile::exists(env.out + ".same.html.fxn-part"));
         EXPECT_EQ(QDir(env.out).entryList({"*.fxn-part"}, QDir::Files | QDir::Hidden),
                   QStringList());
+        // Told to write everything again, the build replaces the files that stayed too.
+        rewriteAll = true;
+        ASSERT_TRUE(build(true));
+        for (const Page& p : pages) {
+            if (p.first != p.second) continue;  // (a freed inode may come back)
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(env.out + p.name).constData(), &st), 0);
+            EXPECT_NE(st.st_ino, inodes[p.name]) << p.name;
+        }
     }
 }
 
