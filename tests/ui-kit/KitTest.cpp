@@ -294,6 +294,22 @@ TEST_F(RibbonFixture, KeyTipsReachTheCommandsOfATab) {
     processEvents();
     EXPECT_EQ(ran, QStringList({"actnSave"}));
     EXPECT_EQ(QApplication::focusWidget(), &document);
+    // A folded group's tip opens its popup, where its commands show their tips.
+    RibbonGroup* clipboard = write->groups().first();
+    clipboard->setGroupSize(RibbonGroup::GroupSize::Collapsed);
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"C"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    processEvents();
+    ASSERT_TRUE(clipboard->collapsedPopup()->isVisible());
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"C"}));
+    QWidget* keys =
+        QApplication::focusWidget() ? QApplication::focusWidget() : clipboard->collapsedPopup();
+    QTest::keyClick(keys, Qt::Key_C);
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnSave", "actnCut"}));
+    EXPECT_FALSE(clipboard->collapsedPopup()->isVisible());
 }
 
 TEST(RibbonKeyTips, FirstLettersUnlessShared) {
@@ -344,6 +360,14 @@ TEST_F(RibbonFixture, ClicksOnTheRibbonLeaveTheFocusInTheDocument) {
     EXPECT_EQ(QApplication::focusWidget(), box);
     ribbon->searchBox()->setFocus();
     QTest::keyClick(ribbon->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+    // A command run from the search leaves the keyboard in the document too.
+    ribbon->searchBox()->setFocus();
+    QTest::keyClicks(ribbon->searchBox(), "cut");
+    processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnCut", "actnCut"}));
     EXPECT_EQ(QApplication::focusWidget(), &document);
 }
 
