@@ -1166,8 +1166,10 @@ void Ribbon::setKeyTipsVisible(bool visible) {
         if (!tabBar_->isTabVisible(i) || tabs_[i]->keyTip().isEmpty()) continue;
         QLabel* tip = keyTipLabel(tabs_[i]->keyTip(), this);
         tip->setAccessibleDescription(tabs_[i]->caption());
+        // Under the tab's caption, which stays legible.
         const QRect r = tabBar_->tabRect(i);
-        tip->move(tabBar_->mapTo(this, r.center()));
+        tip->move(tabBar_->mapTo(this, QPoint(r.center().x(), r.bottom())) -
+                  QPoint(tip->width() / 2, tip->height() / 2));
         tip->show();
         tipLabels_.append(tip);
     }
@@ -1228,8 +1230,12 @@ void Ribbon::showTips(const QList<QWidget*>& targets, QWidget* host) {
         QLabel* label = keyTipLabel(tips[i], host);
         // A screen reader reads the tip with the command it runs.
         label->setAccessibleDescription(captions[i]);
-        const QPoint at = w->mapTo(host, QPoint(w->width() / 2, w->height()));
-        label->move(at - QPoint(label->width() / 2, label->height() / 2 + 2));
+        // Under a large button's caption; on a small one's icon, so its caption stays legible.
+        auto* button = qobject_cast<QToolButton*>(w);
+        const bool small = button && button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        const QPoint at =
+            w->mapTo(host, small ? QPoint(0, w->height()) : QPoint(w->width() / 2, w->height()));
+        label->move(at - QPoint(small ? 0 : label->width() / 2, label->height() / 2 + 2));
         label->show();
         label->raise();
         commandTips_.append({tips[i], w, label});

@@ -90,9 +90,12 @@ def scenario():
     fx.key("Down", "End", "ctrl+shift+Left")
     fx.key("alt")
     fx.type_text(tip_of(program, "Write").lower())
+    # The Write tab's commands show their tips: Bold's, or the folded Font group's.
+    shown = fx.wait_for("the Write tab's key tips", lambda: [
+        a for a in fx.walk(program.app()) if a.getRoleName() == "label" and
+        a.description in ("Font", "Bold")])
     fx.screenshot("key-tips")
-    folded = [a for a in fx.walk(program.app()) if a.getRoleName() == "label" and
-              a.description == "Font"]
+    folded = [a for a in shown if a.description == "Font"]
     if folded:
         # The group's popup is not on the bus: its tips are read off the screen ("B" on Bold).
         fx.open_popup(program, lambda: fx.type_text(folded[0].name.lower()), "the Font group")
