@@ -659,9 +659,10 @@ void Ribbon::runSearchHitOnce(QAction* anAction) {
     searchBox_->setProperty(kRanSearchHit, true);
     // Run on the next turn of the event loop: the hit arrives inside the completion list's own
     // event handling, and a dialog the command opens there would not take the mouse.
-    QTimer::singleShot(0, searchBox_, [box = searchBox_, action = QPointer<QAction>(anAction)] {
-        box->setProperty(kRanSearchHit, false);
+    QTimer::singleShot(0, searchBox_, [this, action = QPointer<QAction>(anAction)] {
+        searchBox_->setProperty(kRanSearchHit, false);
         if (action && action->isEnabled()) action->trigger();
+        leaveSearch();
     });
 }
 
@@ -750,10 +751,14 @@ Ribbon::Ribbon(QWidget* parent)
             // The completion list hands its Return on from inside its own event handling: the
             // command runs once that is over (see runSearchHitOnce).
             QTimer::singleShot(0, searchBox_, [this, text] {
-                if (runSearch(text)) searchBox_->clear();
+                if (runSearch(text)) {
+                    searchBox_->clear();
+                    leaveSearch();
+                }
             });
         } else if (runSearch(text)) {
             searchBox_->clear();
+            leaveSearch();
         }
     });
     tabRow->addWidget(searchBox_);
@@ -795,6 +800,12 @@ void Ribbon::returnFocus() {
         QApplication::activeModalWidget())
         return;
     if (workFocus_->isVisible() && workFocus_->isEnabled() && workFocus_->window() == window())
+        workFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+void Ribbon::leaveSearch() {
+    // A command that opened a window or moved the focus keeps it.
+    if (QApplication::focusWidget() == searchBox_ && workFocus_ && workFocus_->isVisible())
         workFocus_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1154,8 +1165,11 @@ void Ribbon::setKeyTipsVisible(bool visible) {
     for (int i = 0; i < tabs_.size(); ++i) {
         if (!tabBar_->isTabVisible(i) || tabs_[i]->keyTip().isEmpty()) continue;
         QLabel* tip = keyTipLabel(tabs_[i]->keyTip(), this);
+        tip->setAccessibleDescription(tabs_[i]->caption());
+        // Under the tab's caption, which stays legible.
         const QRect r = tabBar_->tabRect(i);
-        tip->move(tabBar_->mapTo(this, r.center()));
+        tip->move(tabBar_->mapTo(this, QPoint(r.center().x(), r.bottom())) -
+                  QPoint(tip->width() / 2, tip->height() / 2));
         tip->show();
         tipLabels_.append(tip);
     }
@@ -1167,10 +1181,22 @@ QStringList Ribbon::commandKeyTips() const {
     return tips;
 }
 
+namespace {
+
+// The commands of a group that take key tips: buttons, text and spin boxes, the launcher.
+void addTipTargets(RibbonGroup* g, QList<QWidget*>& targets) {
+    for (QWidget* w : g->items())
+        if (qobject_cast<QToolButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
+            targets.append(w);
+    if (g->launcher()) targets.append(g->launcher());
+}
+
+}  // namespace
+
 void Ribbon::showCommandTips(RibbonTab* tab) {
     setKeyTipsVisible(false);
     if (!tab) return;
-    keyTipMode_ = true;
     // A page shown for the first time lays out now, so the tips sit on their commands.
     if (tab->layout()) tab->layout()->activate();
     QList<QWidget*> targets;
@@ -1179,22 +1205,39 @@ void Ribbon::showCommandTips(RibbonTab* tab) {
             if (g->collapsedButton()) targets.append(g->collapsedButton());
             continue;
         }
-        for (QWidget* w : g->items())
-            if (qobject_cast<QToolButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                qobject_cast<QAbstractSpinBox*>(w))
-                targets.append(w);
-        if (g->launcher()) targets.append(g->launcher());
+        addTipTargets(g, targets);
     }
+    showTips(targets, this);
+}
+
+void Ribbon::showGroupTips(RibbonGroup* group) {
+    setKeyTipsVisible(false);
+    QWidget* popup = group ? group->collapsedPopup() : nullptr;
+    if (!popup || !popup->isVisible()) return;
+    QList<QWidget*> targets;
+    addTipTargets(group, targets);
+    showTips(targets, popup);
+}
+
+void Ribbon::showTips(const QList<QWidget*>& targets, QWidget* host) {
+    keyTipMode_ = true;
     QStringList captions;
     for (QWidget* w : targets) captions.append(tipCaption(w));
     const QStringList tips = AssignKeyTips(captions);
     for (int i = 0; i < targets.size(); ++i) {
         QWidget* w = targets[i];
-        if (tips[i].isEmpty() || !w->isVisibleTo(this)) continue;
-        QLabel* label = keyTipLabel(tips[i], this);
-        const QPoint at = w->mapTo(this, QPoint(w->width() / 2, w->height()));
-        label->move(at - QPoint(label->width() / 2, label->height() / 2 + 2));
+        if (tips[i].isEmpty() || !w->isVisibleTo(host)) continue;
+        QLabel* label = keyTipLabel(tips[i], host);
+        // A screen reader reads the tip with the command it runs.
+        label->setAccessibleDescription(captions[i]);
+        // Under a large button's caption; on a small one's icon, so its caption stays legible.
+        auto* button = qobject_cast<QToolButton*>(w);
+        const bool small = button && button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        const QPoint at =
+            w->mapTo(host, small ? QPoint(0, w->height()) : QPoint(w->width() / 2, w->height()));
+        label->move(at - QPoint(small ? 0 : label->width() / 2, label->height() / 2 + 2));
         label->show();
+        label->raise();
         commandTips_.append({tips[i], w, label});
     }
 }
@@ -1210,6 +1253,15 @@ void Ribbon::runTipTarget(QWidget* target) {
     }
     auto* button = qobject_cast<QToolButton*>(target);
     if (!button) return;
+    // A folded group opens its popup, which shows the tips of the group's commands.
+    if (auto* group = qobject_cast<RibbonGroup*>(button->parentWidget());
+        group && group->collapsedButton() == button) {
+        QTimer::singleShot(0, group, [this, group, button] {
+            button->click();
+            showGroupTips(group);
+        });
+        return;
+    }
     // As a click, on the next turn of the event loop: the key's own handling is over first.
     QTimer::singleShot(0, button, [this, button] {
         if (button->menu() && button->popupMode() == QToolButton::InstantPopup)
@@ -1267,7 +1319,8 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != window()) return false;
+    // The window's keys, and those of a folded group's popup.
+    if (!widget || (widget->window() != window() && !ownsWidget(widget))) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyPress) {
         if (keyTipMode_ && !commandTips_.isEmpty()) return commandTipKey(key);
@@ -1275,7 +1328,7 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
         if (watched == searchBox_ && key->key() == Qt::Key_Escape && !keyTipMode_ &&
             !(completer_->popup() && completer_->popup()->isVisible())) {
             searchBox_->clear();
-            if (workFocus_) workFocus_->setFocus(Qt::OtherFocusReason);
+            leaveSearch();
             return true;
         }
         if (keyTipMode_) {

@@ -278,10 +278,12 @@ public:
     bool runSearch(const QString& text);
 
     // Key tips: a lone press and release of Alt shows the tabs' tips; the next letter picks the
-    // tab with that key tip (Q: the search box) and shows the tips of the tab's commands
+    // tab with that key tip (Q: the search box) and shows the tips of the tab's commands (each
+    // tip's accessible name is its letters, its description the command's caption)
     // (AssignKeyTips); typing a command's tip runs it as a click would (a drop-down opens its
-    // menu, a box takes the focus). Escape goes back from the commands' tips to the tabs', and
-    // from those out; any other key leaves the tip mode.
+    // menu, a box takes the focus, a folded group opens its popup with its commands' tips). Escape
+    // goes back from the commands' tips to the tabs', and from those out; any other key leaves the
+    // tip mode.
     bool keyTipsVisible() const { return keyTipMode_; }
     void setKeyTipsVisible(bool visible);
     // The tips shown on the current tab's commands (empty while the tabs' tips show).
@@ -317,8 +319,13 @@ private:
     void hookWindow();
     // Gives the focus back on the next turn of the event loop, once the command is done.
     void returnFocusLater();
+    // Gives the keyboard back to the document after a command of the search ran.
+    void leaveSearch();
     bool ownsWidget(const QWidget* widget) const;
     void showCommandTips(RibbonTab* tab);
+    // The tips of a folded group's commands in its open popup.
+    void showGroupTips(RibbonGroup* group);
+    void showTips(const QList<QWidget*>& targets, QWidget* host);
     // A key typed while the commands' tips show: answers whether it was taken.
     bool commandTipKey(QKeyEvent* key);
     void runTipTarget(QWidget* target);

@@ -301,13 +301,14 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
         }
     }
     if (TRVTableItemInfo* table = editor_->EditedTable(); table && editor_->CellSelectionExists()) {
-        // The cells of the range: each cell's content box, filled.
         QColor fill = palette().color(QPalette::Highlight);
         fill.setAlpha(90);
+        // The cells of the range, whole: an empty cell's text has no width to show.
         for (TRVTableCellData* cell : editor_->SelectedCells()) {
-            QRectF box;
-            for (int i = 0; i < cell->ItemCount(); ++i)
-                box = box.united(layout_->ItemRect(cell, i));
+            QRectF box = layout_->CellRect(cell);
+            if (box.isNull())
+                for (int i = 0; i < cell->ItemCount(); ++i)
+                    box = box.united(layout_->ItemRect(cell, i));
             if (box.isValid() || box.height() > 0) p.fillRect(box, fill);
         }
     }

@@ -2866,6 +2866,20 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
     return QRectF(std::min(x0, x1), b->top + at.box->top, std::abs(x1 - x0), at.box->height);
 }
 
+QRectF TRVDocLayout::CellRect(const TRVTableCellData* cell) const {
+    for (const auto& b : blocks_) {
+        if (b->kind != Block::Table) continue;
+        const QPointF at(b->table->left, b->top);
+        for (const TRVTableCell& c : b->table->cells) {
+            if (c.data == cell) return c.rect.translated(at);
+            // A table in the cell holds it.
+            if (const QRectF r = c.doc->CellRect(cell); !r.isNull())
+                return CellContentTransform(c).mapRect(r).translated(at + c.rect.topLeft());
+        }
+    }
+    return {};
+}
+
 double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     if (data != &data_) {
         const QRectF r = ItemRect(data, itemNo);

@@ -196,6 +196,9 @@ public:
     QRectF TextRangeRect(const TRVPosition& from, int toOffset) const;
     TRVPosition ItemAt(const QPointF& point) const;
     QRectF ItemRect(const TCustomRVData* data, int itemNo) const;
+    // The box of a table cell, borders inside (document coordinates); null when the cell is
+    // not laid out here.
+    QRectF CellRect(const TRVTableCellData* cell) const;
     // The vertical position of an item (its line's top), -1 when it is not in this layout.
     double ItemTop(const TCustomRVData* data, int itemNo) const;
 

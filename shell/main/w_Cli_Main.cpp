@@ -50,6 +50,7 @@
 #include "platform/settings/RegistryStore.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Docking.h"
+#include "platform/ui/CompletionList.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/TreeList.h"
 #include "shell/main/Fxn.Cli.Forms.WaitStatus.h"
@@ -170,6 +171,8 @@ TwinMain::TwinMain() {
     FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
     gMainWindow = this;
     SetFxnMainWindow(this);
+    // A file dialog's completion list never takes the click meant for the dialog.
+    ui::AdoptFileDialogCompletionLists();
     resize(1024, 700);
     dockManager = new ui::DockManager(this);
     BuildDocking();
@@ -514,6 +517,12 @@ void TwinMain::_DoFinishLoading() {
         {"actnZoomPlus", [this] { SetZoomLevel(std::min(ZoomLevel() + 10, 500)); }},
         {"actnZoomMinus", [this] { SetZoomLevel(std::max(ZoomLevel() - 10, 10)); }},
         {"actnZoomReset", [this] { SetZoomLevel(100); }},
+        {"actnCommandSearch",
+         [this] {
+             if (!barRibbon) return;
+             barRibbon->searchBox()->setFocus(Qt::ShortcutFocusReason);
+             barRibbon->searchBox()->selectAll();
+         }},
         {"actnDebugWindow", [this] { FSvcEvents->OnDebugWindowNeeded().Invoke(); }},
     };
     for (const auto& [name, handler] : windowCommands)

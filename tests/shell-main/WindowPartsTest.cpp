@@ -287,6 +287,35 @@ TEST_F(MainWindow, ScreenTipsNameTheKeyAndANamedShortcutFollowsTheSettings) {
     EXPECT_EQ(focus->shortcut(), QKeySequence("Ctrl+F2"));
 }
 
+// The commands of an author's first hour have keys, shown in their screen tips: generating,
+// lists, a table, a picture and the command search, which Ctrl+Q reaches from the document.
+TEST_F(MainWindow, TheFirstHourCommandsHaveKeys) {
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"actnGenerate", "F9"},
+        {"rvActionParaNumbering", "F12"},
+        {"rvActionParaBullets", "Shift+F12"},
+        {"rvActionInsertTable", "Ctrl+F12"},
+        {"actnInsertPictureOther", "Ctrl+Shift+F12"},
+        {"actnCommandSearch", "Ctrl+Q"},
+    };
+    for (const Case& c : cases) {
+        QAction* a = general->Actions().action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.key)) << c.name;
+        EXPECT_TRUE(a->toolTip().endsWith(
+            "(" + QKeySequence(c.key).toString(QKeySequence::NativeText) + ")"))
+            << c.name << ": " << a->toolTip().toStdString();
+    }
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->barRibbon->searchBox());
+}
+
 TEST_F(MainWindow, ZoomKeysStepAndStopAtTheLimits) {
     struct Case {
         int from;

@@ -3,6 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
@@ -19,9 +23,11 @@
 
 #include "platform/ui/Actions.h"
 #include "platform/ui/ColorGallery.h"
+#include "platform/ui/CompletionList.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
+#include "WindowFocus.h"
 
 using namespace fxn::ui;
 
@@ -288,6 +294,22 @@ TEST_F(RibbonFixture, KeyTipsReachTheCommandsOfATab) {
     processEvents();
     EXPECT_EQ(ran, QStringList({"actnSave"}));
     EXPECT_EQ(QApplication::focusWidget(), &document);
+    // A folded group's tip opens its popup, where its commands show their tips.
+    RibbonGroup* clipboard = write->groups().first();
+    clipboard->setGroupSize(RibbonGroup::GroupSize::Collapsed);
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"C"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    processEvents();
+    ASSERT_TRUE(clipboard->collapsedPopup()->isVisible());
+    EXPECT_EQ(ribbon->commandKeyTips(), QStringList({"C"}));
+    QWidget* keys =
+        QApplication::focusWidget() ? QApplication::focusWidget() : clipboard->collapsedPopup();
+    QTest::keyClick(keys, Qt::Key_C);
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnSave", "actnCut"}));
+    EXPECT_FALSE(clipboard->collapsedPopup()->isVisible());
 }
 
 TEST(RibbonKeyTips, FirstLettersUnlessShared) {
@@ -338,6 +360,14 @@ TEST_F(RibbonFixture, ClicksOnTheRibbonLeaveTheFocusInTheDocument) {
     EXPECT_EQ(QApplication::focusWidget(), box);
     ribbon->searchBox()->setFocus();
     QTest::keyClick(ribbon->searchBox(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &document);
+    // A command run from the search leaves the keyboard in the document too.
+    ribbon->searchBox()->setFocus();
+    QTest::keyClicks(ribbon->searchBox(), "cut");
+    processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(ran, QStringList({"actnCut", "actnCut"}));
     EXPECT_EQ(QApplication::focusWidget(), &document);
 }
 
@@ -676,4 +706,65 @@ TEST(RibbonWidth, GroupsShrinkThenFoldAndTheFoldedPopupRunsItsCommands) {
     // Back to large, the buttons are the group's again.
     tab->fitToWidth(4 * large + spacing + 10);
     EXPECT_EQ(inPopup->window(), &window);
+}
+
+// A completion list open under a field: a click on a button of the same window reaches the
+// button and closes the list; the list's keys still walk and choose it; it closes when the
+// field loses the focus.
+TEST(CompletionList, AClickGoesToWhatItIsOnAndTheListClosesWithTheFocus) {
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    auto* button = new QPushButton(QStringLiteral("Save"), &dialog);
+    button->setAutoDefault(false);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    layout->addWidget(button);
+    auto* completer =
+        new QCompleter(QStringList{"guide-one.fxn", "guide-two.fxn", "notes.fxn"}, &dialog);
+    field->setCompleter(completer);
+    AdoptCompletionList(completer);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int accepted = 0;
+    QObject::connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
+    dialog.show();
+    ASSERT_TRUE(fxn::test::focus(field));
+    QTest::keyClicks(field, "gu");
+    processEvents();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(clicks, 1);
+    // The keys of the list: Down picks the second hit, Return takes it without ending the
+    // dialog, Escape closes the list and leaves the dialog open.
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, "gu");
+    processEvents();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "guide-two.fxn");
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_EQ(accepted, 0);
+    QTest::keyClicks(field, "x");
+    field->clear();
+    QTest::keyClicks(field, "n");
+    processEvents();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    // Another field takes the focus: the list goes.
+    QTest::keyClicks(field, "o");
+    field->clear();
+    QTest::keyClicks(field, "gu");
+    processEvents();
+    ASSERT_TRUE(completer->popup()->isVisible());
+    other->setFocus();
+    processEvents();
+    EXPECT_FALSE(completer->popup()->isVisible());
 }

@@ -863,3 +863,27 @@ TEST(EditControl, APastedTableIsFollowedByAParagraph) {
         EXPECT_EQ(withCells(e.doc), before);
     }
 }
+
+// A range of empty cells is drawn: each cell's box is filled, though its text has no width.
+TEST(EditControl, ARangeOfEmptyCellsIsDrawn) {
+    Edited e({"before"});
+    e.editor->SetCaret(0, 6);
+    ASSERT_TRUE(e.editor->InsertTable(2, 3));
+    e.control.Format();
+    TRVTableItemInfo* table = e.editor->EditedTable();
+    ASSERT_NE(table, nullptr);
+    const QRectF cell = e.control.Layout()->CellRect(table->Cell(1, 1));
+    ASSERT_FALSE(cell.isNull());
+    EXPECT_GT(cell.width(), 100);
+    EXPECT_TRUE(e.control.Layout()->CellRect(nullptr).isNull());
+    // The middle of the cell, away from its borders and its caret.
+    const QPoint middle = e.control.ToViewport(cell.center() + QPointF(cell.width() / 4, 0));
+    auto shown = [&] {
+        e.control.viewport()->repaint();
+        return e.control.viewport()->grab().toImage().pixelColor(middle);
+    };
+    const QColor plain = shown();
+    e.editor->SetCellSelection(0, 0, 1, 2);
+    const QColor selected = shown();
+    EXPECT_NE(selected, plain) << selected.name().toStdString();
+}
