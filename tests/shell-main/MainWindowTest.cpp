@@ -216,11 +216,64 @@ TEST_F(MainWindow, SaveAsksForAFileCloseAndReopenFromTheRecentProjects) {
     ASSERT_GE(recent->count(), 1);
     EXPECT_EQ(QFileInfo(recent->item(0)->data(Qt::UserRole).toString()).canonicalFilePath(),
               QFileInfo(file).canonicalFilePath());
-    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {},
-                      recent->visualItemRect(recent->item(0)).center());
+    // Its folder and the time it was opened on its second line.
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn\n")) << recent->item(0)->text().toStdString();
+    EXPECT_TRUE(recent->item(0)->text().contains("opened today at"));
+    // A click selects it, a double click opens it.
+    const QPoint at = recent->visualItemRect(recent->item(0)).center();
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    QTest::mouseDClick(recent->viewport(), Qt::LeftButton, {}, at);
     settle();
     ASSERT_TRUE(projects().GetProjectIsOpen());
     EXPECT_EQ(outline(), lines);
+}
+
+TEST_F(MainWindow, ARecentProjectThatIsGoneIsOfferedForRemovalAndEnterOpensTheOthers) {
+    const QStringList lines = {"Alpha"};
+    ASSERT_TRUE(general->NewProject("Kept", 1033, &lines, QString(), false));
+    const QString kept = path("kept.fxn");
+    answerFileDialog(kept);
+    action("actnSave")->trigger();
+    action("actnClose")->trigger();
+    settle();
+    // Another project, saved and then gone from its folder.
+    ASSERT_TRUE(general->NewProject("Gone", 1033, &lines, QString(), false));
+    const QString gone = path("gone.fxn");
+    answerFileDialog(gone);
+    action("actnSave")->trigger();
+    action("actnClose")->trigger();
+    settle();
+    ASSERT_TRUE(QFile::remove(gone));
+    window->WelcomeFrame()->UpdateContent();
+    QListWidget* recent = window->WelcomeFrame()->RecentProjects();
+    ASSERT_GE(recent->count(), 2);
+    EXPECT_TRUE(recent->item(0)->text().startsWith("gone.fxn\nnot found in "))
+        << recent->item(0)->text().toStdString();
+    // Opening it asks; No keeps it, Yes takes it off the list (and the settings), never opens.
+    answers = {mrNo};
+    emit recent->itemActivated(recent->item(0));
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_TRUE(recent->item(0)->text().startsWith("gone.fxn"));
+    answers = {mrYes};
+    emit recent->itemActivated(recent->item(0));
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn")) << recent->item(0)->text().toStdString();
+    const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+    const settings::RegistryKey* stored =
+        root.openKey("Software\\Korvex Software\\Folionix\\V7\\RecentProjects");
+    ASSERT_NE(stored, nullptr);
+    for (const settings::RegistryValue& v : stored->values())
+        EXPECT_FALSE(v.text.endsWith("gone.fxn")) << v.text.toStdString();
+    // Enter on the other opens it.
+    recent->setCurrentRow(0);
+    recent->setFocus();
+    QTest::keyClick(recent, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(projects().GetProjectIsOpen());
 }
 
 TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabled) {
