@@ -1,6 +1,8 @@
 // The application data module: project commands.
 #include "shell/main/m_Cli_General.h"
 
+#include "data/client/Fxn.Data.OutputNames.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
@@ -1371,6 +1373,19 @@ QString TmodGeneral::BackupFileName(const QString& aProjectName, const QDateTime
              aNow.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")));
 }
 
+QString TmodGeneral::ProposedSaveAsFile(const QString& aProjectName, bool aNeverSaved,
+                                        const QString& aTitle, const QString& aFolder) {
+    if (!aNeverSaved && !aProjectName.trimmed().isEmpty()) {
+        const QFileInfo file(aProjectName.trimmed());
+        // A server's project names no folder of this computer.
+        return file.isAbsolute() ? file.absoluteFilePath()
+                                 : QDir(aFolder).filePath(file.fileName());
+    }
+    QString name = TFxnOutputNameLogic::FileName(aTitle);
+    if (name.isEmpty()) name = QStringLiteral("Untitled");
+    return QDir(aFolder).filePath(name + QStringLiteral(".fxn"));
+}
+
 QStringList TmodGeneral::QtFileFilters(const QString& aFilter) {
     QStringList result;
     const QStringList parts = aFilter.split(QLatin1Char('|'));
@@ -1468,7 +1483,12 @@ bool TmodGeneral::SaveCurrentProjectAs() {
     // A run without windows has no dialog to ask for the file.
     if (!FMainWindow) return false;
     TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
-    const QString chosen = RunProjectFileDialog(SaveDialog(), InitialFolder(), QString());
+    // The dialog opens on the project's own name.
+    const QString proposed =
+        ProposedSaveAsFile(projects.GetProjectName(), projects.GetProjectNeverSaved(),
+                           projects.GetProjectTitle(), InitialFolder());
+    const QString chosen = RunProjectFileDialog(SaveDialog(), QFileInfo(proposed).absolutePath(),
+                                                QFileInfo(proposed).fileName());
     if (chosen.isEmpty()) return false;
     // The same file, case-sensitively, as the file system compares names.
     const QString current = projects.GetProjectName();

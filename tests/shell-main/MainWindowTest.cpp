@@ -466,6 +466,44 @@ TEST_F(MainWindow, SaveAsRefusesTheOpenFileAndAsksOnceBeforeOverwriting) {
     EXPECT_EQ(QFileInfo(projects().GetProjectName()).fileName(), "other.fxn");
 }
 
+TEST_F(MainWindow, SaveAsProposesTheProjectsOwnName) {
+    struct Case {
+        const char* project;
+        bool neverSaved;
+        const char* title;
+        const char* proposed;
+    } cases[] = {
+        {"/home/ann/manuals/harbour.fxn", false, "Harbour handbook", "/home/ann/manuals/harbour.fxn"},
+        {"/tmp/new-3f2a.fxn", true, "Harbour handbook", "/home/ann/Projects/Harbour handbook.fxn"},
+        {"", true, "Überblick: 概要", "/home/ann/Projects/Überblick 概要.fxn"},
+        {"", true, "  ", "/home/ann/Projects/Untitled.fxn"},
+        {"guide.fxn", false, "Guide", "/home/ann/Projects/guide.fxn"},  // a server's project
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        EXPECT_EQ(TmodGeneral::ProposedSaveAsFile(QString::fromUtf8(c.project), c.neverSaved,
+                                                  QString::fromUtf8(c.title),
+                                                  "/home/ann/Projects"),
+                  QString::fromUtf8(c.proposed));
+    }
+    // The dialog shows it: the saved project's name in its folder.
+    const QString file = savedProject("mine.fxn");
+    ASSERT_TRUE(general->OpenProject(file, false, false));
+    QString shownName, shownFolder;
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shownName = edit->text();
+        shownFolder = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_FALSE(general->SaveCurrentProjectAs());
+    EXPECT_EQ(shownName, "mine.fxn");
+    EXPECT_EQ(QFileInfo(shownFolder).canonicalFilePath(),
+              QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath());
+}
+
 TEST_F(MainWindow, TheBackupNameUsesTheFileNameAndTheClock) {
     struct Case {
         const char* project;
