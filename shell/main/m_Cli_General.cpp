@@ -1598,8 +1598,15 @@ void TmodGeneral::actnNewProjectExecute() {
 }
 
 void TmodGeneral::actnServerConnectExecute() {
-    if (!CanCloseCurrentProject()) return;
     TmodDataConnection* connection = TmodDataConnection::Instance();
+    // The open project closes: the author is asked first, then to save it when modified.
+    if (connection && connection->Projects().GetProjectIsOpen()) {
+        const QString name = QFileInfo(connection->Projects().GetProjectName()).fileName();
+        if (Ask(FxnTr("Connecting to a server closes the open project \"%s\". Continue ?")
+                    .replace(QLatin1String("%s"), name)) != mrYes)
+            return;
+    }
+    if (!CanCloseCurrentProject()) return;
     if (connection && connection->Projects().GetProjectIsOpen())
         connection->Projects().CloseProject();
     TwinServerConnection dialog(nullptr);
