@@ -74,6 +74,9 @@ const ShortCutDefault kShortCutDefaults[] = {{"K7vRt9q", 0xE044},
                                              {"ZoomReset", 0x4060}};
 
 const char* const kRecentKeys[] = {"RecentHttpServerPaths", "RecentPlaces", "RecentProjects"};
+// When each recent project was last opened: a value per entry of "RecentProjects", by the same
+// name, as an ISO 8601 time in UTC.
+const char* const kRecentOpenedKey = "RecentProjectsOpened";
 
 QString WithDelimiter(const QString& path) {
     QString p = QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path;
@@ -222,6 +225,17 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
                 AddRecent(FRecentProjects, p, QFileInfo(p).fileName());  // not again to the desktop
         }
     }
+    // The times, by the entry's name where it still names the same path.
+    if (const RegistryKey* recent = ini.Section(QLatin1String(kRecentKeys[2])))
+        if (const RegistryKey* opened = ini.Section(QLatin1String(kRecentOpenedKey)))
+            for (TFxnCliOptionsSettingsRecentItem& item : FRecentProjects)
+                for (const settings::RegistryValue& v : recent->values())
+                    if (v.type == settings::ValueType::String &&
+                        AbsoluteTrimmed(v.text).compare(item.path, Qt::CaseInsensitive) == 0) {
+                        item.opened = QDateTime::fromString(
+                            opened->readString(v.name), Qt::ISODate);
+                        break;
+                    }
 
     SetDefaultsCompilers();
     FChmCompilerUserPath = ini.ReadString(top, QStringLiteral("HtmlHelpWS"), FChmCompilerUserPath);
@@ -293,13 +307,7 @@ void TFxnCliOptionsSettings::SaveToRegistry() {
         key.createSubKey(QStringLiteral("Forms"))
             .writeInteger(QStringLiteral("BuildSplitterPos"), FBuildSplitterPos);
 
-        const TFxnRecentList* lists[] = {&FRecentHttpServerPaths, &FRecentPlaces, &FRecentProjects};
-        for (int k = 0; k < 3; ++k) {
-            RegistryKey& sub = key.createSubKey(QLatin1String(kRecentKeys[k]));
-            sub.clearValues();
-            for (std::size_t n = 0; n < lists[k]->size(); ++n)
-                sub.writeString(QString::number(n), (*lists[k])[n].path);
-        }
+        WriteRecentLists(key);
 
         s("HtmlHelpWS", FChmCompilerUserPath);
         s("KindleGen", FKindleGenUserPath);
@@ -429,6 +437,28 @@ QString TFxnCliOptionsSettings::GetChmCompilerUserPath() {
 
 // ---- Recent lists ---------------------------------------------------------------------------
 
+void TFxnCliOptionsSettings::WriteRecentLists(RegistryKey& aKey) const {
+    const TFxnRecentList* lists[] = {&FRecentHttpServerPaths, &FRecentPlaces, &FRecentProjects};
+    for (int k = 0; k < 3; ++k) {
+        RegistryKey& sub = aKey.createSubKey(QLatin1String(kRecentKeys[k]));
+        sub.clearValues();
+        for (std::size_t n = 0; n < lists[k]->size(); ++n)
+            sub.writeString(QString::number(n), (*lists[k])[n].path);
+    }
+    RegistryKey& opened = aKey.createSubKey(QLatin1String(kRecentOpenedKey));
+    opened.clearValues();
+    for (std::size_t n = 0; n < FRecentProjects.size(); ++n)
+        if (FRecentProjects[n].opened.isValid())
+            opened.writeString(QString::number(n),
+                               FRecentProjects[n].opened.toUTC().toString(Qt::ISODate));
+}
+
+void TFxnCliOptionsSettings::SaveRecentLists() {
+    FRegistry.edit([this](RegistryKey& root) {
+        WriteRecentLists(root.createKey(QLatin1String(kFxnSettingsKey)));
+    });
+}
+
 void TFxnCliOptionsSettings::AddRecent(TFxnRecentList& aList, const QString& aPath,
                                        const QString& aName) {
     const QString lower = aPath.toLower();
@@ -455,7 +485,21 @@ void TFxnCliOptionsSettings::AddRecentProject(const QString& aValue) {
     const QString path = AbsoluteTrimmed(aValue);
     if (path.isEmpty()) return;
     AddRecent(FRecentProjects, path, QFileInfo(path).fileName());
+    FRecentProjects.front().opened = QDateTime::currentDateTimeUtc();
     AddToRecentDocuments(path, QString::fromLatin1(kFxnProjectMimeType));
+    // Another window, or a program that ends without its settings written, sees it.
+    SaveRecentLists();
+}
+
+bool TFxnCliOptionsSettings::RemoveRecentProject(const QString& aPath) {
+    const QString path = AbsoluteTrimmed(aPath);
+    const auto found = std::find_if(FRecentProjects.begin(), FRecentProjects.end(), [&](const auto& i) {
+        return i.path.compare(path, Qt::CaseInsensitive) == 0;
+    });
+    if (path.isEmpty() || found == FRecentProjects.end()) return false;
+    FRecentProjects.erase(found);
+    SaveRecentLists();
+    return true;
 }
 
 void TFxnCliOptionsSettings::AddRecentHttpServerPaths(const QString& aValue) {

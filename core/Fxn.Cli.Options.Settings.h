@@ -81,7 +81,10 @@ public:
     virtual void SetProjectsUserPath(const QString& aValue) = 0;
     virtual void AddRecentHttpServerPaths(const QString& aValue) = 0;
     virtual void AddRecentPlace(const QString& aValue) = 0;
+    // Adds the project first, stamped as opened now; the lists are written at once.
     virtual void AddRecentProject(const QString& aValue) = 0;
+    // Takes the project off the recent projects (any case of its path); written at once.
+    virtual bool RemoveRecentProject(const QString& aPath) = 0;
     // The live lists; changes by the caller are saved at exit.
     virtual TFxnRecentList& GetRecentHttpServerPaths() = 0;
     virtual TFxnRecentList& GetRecentPlaces() = 0;
@@ -197,6 +200,7 @@ public:
     void AddRecentHttpServerPaths(const QString& aValue) override;
     void AddRecentPlace(const QString& aValue) override;
     void AddRecentProject(const QString& aValue) override;
+    bool RemoveRecentProject(const QString& aPath) override;
     TFxnRecentList& GetRecentHttpServerPaths() override { return FRecentHttpServerPaths; }
     TFxnRecentList& GetRecentPlaces() override { return FRecentPlaces; }
     TFxnRecentList& GetRecentProjects() override { return FRecentProjects; }
@@ -274,6 +278,9 @@ private:
     void SetDefaultsSyntaxHighlighter();
     QString UserFolder(const QString& aStored, const char* aSubFolder);
     void AddRecent(TFxnRecentList& aList, const QString& aPath, const QString& aName);
+    // The recent lists into the settings key, and at once into the store.
+    void WriteRecentLists(settings::RegistryKey& aKey) const;
+    void SaveRecentLists();
 
     IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
     settings::RegistryStore FRegistry;

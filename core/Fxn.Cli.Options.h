@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <QDateTime>
 #include <QString>
 
 namespace fxn {
@@ -12,10 +13,12 @@ public:
     virtual ~IFxnCliOptions() = default;
 };
 
-// One entry of a recent list: a display name and a path.
+// One entry of a recent list: a display name, a path and, for projects, when it was last
+// opened (invalid when not known).
 struct TFxnCliOptionsSettingsRecentItem {
     QString name;
     QString path;
+    QDateTime opened;
 };
 
 enum class TFxnCliOptionsResetStatus : std::uint8_t {

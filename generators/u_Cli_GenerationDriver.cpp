@@ -10,6 +10,7 @@
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "data/client/Fxn.Data.BuildsEx.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 #include "generators/u_Fxn_GeneratorChm.h"
 #include "platform/container/Container.h"
@@ -49,6 +50,20 @@ bool takePrefix(const QString& aTag, QLatin1String aPrefix, QString& aRest) {
 TFxnBuilds& builds() {
     return TmodDataConnection::Instance()->Builds();
 }
+
+TFxnProjects& projects() {
+    return TmodDataConnection::Instance()->Projects();
+}
+
+// A build is no change of the project: what it writes for its run (a temporary build, the
+// build's overrides, the pictures it makes, the default topic it uses) is put back or is of no
+// account, so a project unmodified before a run is unmodified after it.
+struct KeepUnmodified {
+    bool modified = projects().GetProjectModified();
+    ~KeepUnmodified() {
+        if (!modified && projects().GetProjectIsOpen()) projects().SetProjectModified(false);
+    }
+};
 
 // The folder of the template named aName for aKind (empty when none); a name given that is not
 // on this system is reported.
@@ -358,6 +373,7 @@ void TFxnGenerationDriver::GenerateAll() {
         }
     } end{*this};
     RunningScope running(FRunning, FStopRequested);
+    const KeepUnmodified unmodified;
     if (OnRunState) OnRunState(true, false);
     for (const TFxnBuildInfo& build : list) {
         if (FStopRequested) break;
@@ -445,6 +461,7 @@ bool TFxnGenerationDriver::PrepareQuickBuild(
     FLogMode = true;
     FAlreadyActivated = false;
     FLastGenerationResult = false;
+    FModifiedBeforeQuickBuild = projects().GetProjectModified();
     FCurrentGenerator = aGeneratorClass();
     TFxnGeneratorBase& g = *FCurrentGenerator;
     g.OnLog = runEvents().OnLog;
@@ -491,6 +508,10 @@ void TFxnGenerationDriver::EndQuickBuild() {
     if (!FTempBuild.isEmpty()) builds().DeleteBuild(FTempBuild);
     FTempBuild.clear();
     FCurrentGenerator.reset();
+    // The temporary build and the run leave the project as they found it.
+    if (!FModifiedBeforeQuickBuild && projects().GetProjectIsOpen())
+        projects().SetProjectModified(false);
+    FModifiedBeforeQuickBuild = true;
 }
 
 void TFxnGenerationDriver::RunPrepared() {

@@ -187,6 +187,8 @@ private:
     std::unique_ptr<TFxnGeneratorBase> FCurrentGenerator;
     TFxnBuildInfo FQuickBuild;  // the build of a pending quick generation
     QString FTempBuild;
+    // Whether the project was modified before the pending quick generation began.
+    bool FModifiedBeforeQuickBuild = true;
     bool FLastGenerationResult = false;
     bool FLogMode = false;
     bool FAlreadyActivated = false;

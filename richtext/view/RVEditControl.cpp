@@ -36,6 +36,12 @@
 
 namespace fxn {
 
+namespace {
+// The page and the marks drawn on it (caret, picture handles).
+const QColor kPageColor = Qt::white;
+const QColor kInkColor = Qt::black;
+}  // namespace
+
 const char* const TRVEditControl::kNativeMimeType = "application/x-folionix-rvf";
 
 namespace {
@@ -273,7 +279,9 @@ void TRVEditControl::ensureCaretVisible() {
 
 void TRVEditControl::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), palette().base());
+    // The page is white, whatever the desktop's colours: the document's colours (black text by
+    // default) are chosen for it, as on paper and in the built pages.
+    p.fillRect(viewport()->rect(), kPageColor);
     if (!layout_) return;
     const double k = Scale();
     p.save();
@@ -334,17 +342,17 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
     p.restore();
     if (hasFocus() && caretShown_ && !readOnly_) {
         const QRect caret = CaretRectangle();
-        if (caret.isValid()) p.fillRect(caret.adjusted(0, 0, -1, 0), palette().text());
+        if (caret.isValid()) p.fillRect(caret.adjusted(0, 0, -1, 0), kInkColor);
     }
     if (HandlesItem() >= 0) {
         // The handles of the selected picture, and the outline it will take while resized.
         if (Resizing()) {
-            p.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
+            p.setPen(QPen(kInkColor, 1, Qt::DashLine));
             p.setBrush(Qt::NoBrush);
             p.drawRect(resizeOutline().adjusted(0, 0, -1, -1));
         }
-        p.setPen(QPen(palette().color(QPalette::Text), 1));
-        p.setBrush(palette().color(QPalette::Base));
+        p.setPen(QPen(kInkColor, 1));
+        p.setBrush(kPageColor);
         for (int h = int(THandle::TopLeft); h <= int(THandle::Left); ++h)
             p.drawRect(HandleRectangle(THandle(h)).adjusted(0, 0, -1, -1));
     }

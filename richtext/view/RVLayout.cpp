@@ -28,6 +28,11 @@ namespace {
 // both sides, as around pictures), widened by absolute letter spacing to the object's width.
 constexpr char16_t kObjectChar = 0x4E00;
 
+// The info background and hot-light system colours (the generation log's summary and links).
+constexpr TColor clInfoBk = -16777192;
+constexpr TColor clHotLight = -16777190;
+
+// System colours are those of a light page, which the document's own colours are chosen for.
 QColor ToColor(TColor c) {
     if (c == clNone || c == clDefault) return {};
     if (c < 0) {
@@ -42,6 +47,10 @@ QColor ToColor(TColor c) {
                 return QColor(0x33, 0x99, 0xFF);
             case clHighlightText:
                 return Qt::white;
+            case clInfoBk:
+                return QColor(0xFF, 0xFF, 0xE1);
+            case clHotLight:
+                return QColor(0x00, 0x66, 0xCC);
             default:
                 return Qt::black;  // window text and the other system colours
         }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -28,13 +29,17 @@
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_WelcomeLogic.h"
 #include "platform/ui/Actions.h"
 
 namespace fxn {
 namespace {
 
 constexpr int kRecentShown = 3;
+// The item data that marks a recent project whose file is gone.
+constexpr int kMissingRole = Qt::UserRole + 2;
 
 // The text styles of the news view: colour, bold, link.
 struct NewsStyle {
@@ -199,9 +204,9 @@ TfrmWelcome::TfrmWelcome(QWidget* AOwner) : TfrmBase(AOwner) {
     right->addWidget(rvRss);
     body->addWidget(pnlRight);
     outer->addLayout(body, 1);
+    // A recent project opens by Enter or a double click; a click only selects it, as in a list
+    // of files.
     connect(backViewRecentProjects, &QListWidget::itemActivated, this,
-            &TfrmWelcome::RecentProjectClicked);
-    connect(backViewRecentProjects, &QListWidget::itemClicked, this,
             &TfrmWelcome::RecentProjectClicked);
     connect(backViewRecentPlaces, &QListWidget::itemClicked, this,
             &TfrmWelcome::RecentPlaceClicked);
@@ -239,23 +244,48 @@ void TfrmWelcome::UpdateContent() {
 }
 
 void TfrmWelcome::DoRefreshHistory() {
-    auto fill = [](QListWidget* w, const TFxnRecentList& list) {
-        w->clear();
-        int shown = 0;
-        for (const TFxnCliOptionsSettingsRecentItem& item : list) {
-            if (shown++ >= kRecentShown) break;
-            auto* entry = new QListWidgetItem(item.name, w);
-            entry->setToolTip(item.path);
-            entry->setData(Qt::UserRole, item.path);
-        }
-    };
-    fill(backViewRecentProjects, FOptionsSettings->GetRecentProjects());
-    fill(backViewRecentPlaces, FOptionsSettings->GetRecentPlaces());
+    // The projects with their folder and when they were last opened, a missing one marked.
+    backViewRecentProjects->clear();
+    for (const TFxnWelcomeEntry& e : TFxnWelcomeLogic::Entries(
+             FOptionsSettings->GetRecentProjects(), kRecentShown,
+             [](const QString& path) { return QFileInfo(path).isFile(); },
+             QDateTime::currentDateTime(), QDir::homePath())) {
+        auto* entry = new QListWidgetItem(e.Text(), backViewRecentProjects);
+        entry->setToolTip(QDir::toNativeSeparators(e.Path));
+        entry->setData(Qt::UserRole, e.Path);
+        entry->setData(kMissingRole, e.Missing);
+        if (e.Missing) entry->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    backViewRecentPlaces->clear();
+    int shown = 0;
+    for (const TFxnCliOptionsSettingsRecentItem& item : FOptionsSettings->GetRecentPlaces()) {
+        if (shown++ >= kRecentShown) break;
+        auto* entry = new QListWidgetItem(item.name, backViewRecentPlaces);
+        entry->setToolTip(item.path);
+        entry->setData(Qt::UserRole, item.path);
+    }
 }
 
 void TfrmWelcome::RecentProjectClicked(QListWidgetItem* item) {
-    if (!item || !TmodGeneral::Instance()) return;
-    TmodGeneral::Instance()->OpenProject(item->data(Qt::UserRole).toString(), false, false);
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!item || !general) return;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (item->data(kMissingRole).toBool() || !QFileInfo(path).isFile()) {
+        // A project that is gone is offered for removal, never opened.
+        TFxnWelcomeEntry e;
+        e.Path = path;
+        e.Caption = QFileInfo(path).fileName();
+        auto& notification =
+            container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>();
+        if (notification.NotifyUser(TFxnWelcomeLogic::RemovalQuestion(e),
+                                    TMsgDlgType::mtConfirmation,
+                                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes) {
+            FOptionsSettings->RemoveRecentProject(path);
+            DoRefreshHistory();
+        }
+        return;
+    }
+    general->OpenProject(path, false, false);
 }
 
 void TfrmWelcome::RecentPlaceClicked(QListWidgetItem* item) {

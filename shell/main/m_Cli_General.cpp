@@ -1,6 +1,8 @@
 // The application data module: project commands.
 #include "shell/main/m_Cli_General.h"
 
+#include "data/client/Fxn.Data.OutputNames.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
@@ -1388,6 +1390,19 @@ QString TmodGeneral::BackupFileName(const QString& aProjectName, const QDateTime
              aNow.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")));
 }
 
+QString TmodGeneral::ProposedSaveAsFile(const QString& aProjectName, bool aNeverSaved,
+                                        const QString& aTitle, const QString& aFolder) {
+    if (!aNeverSaved && !aProjectName.trimmed().isEmpty()) {
+        const QFileInfo file(aProjectName.trimmed());
+        // A server's project names no folder of this computer.
+        return file.isAbsolute() ? file.absoluteFilePath()
+                                 : QDir(aFolder).filePath(file.fileName());
+    }
+    QString name = TFxnOutputNameLogic::FileName(aTitle);
+    if (name.isEmpty()) name = QStringLiteral("Untitled");
+    return QDir(aFolder).filePath(name + QStringLiteral(".fxn"));
+}
+
 QStringList TmodGeneral::QtFileFilters(const QString& aFilter) {
     QStringList result;
     const QStringList parts = aFilter.split(QLatin1Char('|'));
@@ -1485,7 +1500,12 @@ bool TmodGeneral::SaveCurrentProjectAs() {
     // A run without windows has no dialog to ask for the file.
     if (!FMainWindow) return false;
     TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
-    const QString chosen = RunProjectFileDialog(SaveDialog(), InitialFolder(), QString());
+    // The dialog opens on the project's own name.
+    const QString proposed =
+        ProposedSaveAsFile(projects.GetProjectName(), projects.GetProjectNeverSaved(),
+                           projects.GetProjectTitle(), InitialFolder());
+    const QString chosen = RunProjectFileDialog(SaveDialog(), QFileInfo(proposed).absolutePath(),
+                                                QFileInfo(proposed).fileName());
     if (chosen.isEmpty()) return false;
     // The same file, case-sensitively, as the file system compares names.
     const QString current = projects.GetProjectName();
@@ -1595,8 +1615,15 @@ void TmodGeneral::actnNewProjectExecute() {
 }
 
 void TmodGeneral::actnServerConnectExecute() {
-    if (!CanCloseCurrentProject()) return;
     TmodDataConnection* connection = TmodDataConnection::Instance();
+    // The open project closes: the author is asked first, then to save it when modified.
+    if (connection && connection->Projects().GetProjectIsOpen()) {
+        const QString name = QFileInfo(connection->Projects().GetProjectName()).fileName();
+        if (Ask(FxnTr("Connecting to a server closes the open project \"%s\". Continue ?")
+                    .replace(QLatin1String("%s"), name)) != mrYes)
+            return;
+    }
+    if (!CanCloseCurrentProject()) return;
     if (connection && connection->Projects().GetProjectIsOpen())
         connection->Projects().CloseProject();
     TwinServerConnection dialog(nullptr);

@@ -227,6 +227,10 @@ public:
 
     // The proposed backup name: file name without folder and extension, "-backup-", the time.
     static QString BackupFileName(const QString& aProjectName, const QDateTime& aNow);
+    // The file Save As proposes: a saved project's own file (folder and name), a project never
+    // saved its title made a file name ("Untitled" without one) in aFolder, with ".fxn".
+    static QString ProposedSaveAsFile(const QString& aProjectName, bool aNeverSaved,
+                                      const QString& aTitle, const QString& aFolder);
     // The clock of the backup name (tests fix it).
     static std::function<QDateTime()> Clock;
     // Shows the new project dialog; answers its result (QDialog codes, 5 for the empty project)

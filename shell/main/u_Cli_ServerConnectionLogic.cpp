@@ -4,16 +4,22 @@
 #include <QHostAddress>
 #include <stdexcept>
 
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
+#include "platform/settings/RegistryStore.h"
 #include "shell/main/m_Cli_General.h"
 
 namespace fxn {
 
 namespace {
+
+// The last connection's fields in the settings.
+const QString kRemoteServerKey =
+    QLatin1String(kFxnSettingsKey) + QStringLiteral("\\RemoteServer");
 
 class TFxnConnectionServerSession : public IFxnServerSession {
 public:
@@ -53,6 +59,23 @@ public:
         if (locator.isRegistered<IFxnServiceDebugLogging>())
             locator.resolve<IFxnServiceDebugLogging>().LogError(aText);
     }
+    bool Remembered(QString& aHost, QString& aPort, QString& aUserName) override {
+        const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+        const settings::RegistryKey* key = root.openKey(kRemoteServerKey);
+        if (!key || !key->valueExists(QStringLiteral("Address"))) return false;
+        aHost = key->readString(QStringLiteral("Address"));
+        aPort = key->readString(QStringLiteral("Port"));
+        aUserName = key->readString(QStringLiteral("User"));
+        return true;
+    }
+    void Remember(const QString& aHost, const QString& aPort, const QString& aUserName) override {
+        settings::RegistryStore::currentUser().edit([&](settings::RegistryKey& root) {
+            settings::RegistryKey& key = root.createKey(kRemoteServerKey);
+            key.writeString(QStringLiteral("Address"), aHost);
+            key.writeString(QStringLiteral("Port"), aPort);
+            key.writeString(QStringLiteral("User"), aUserName);
+        });
+    }
 
 private:
     static TmodDataConnection& connection() {
@@ -71,6 +94,15 @@ private:
 
 std::unique_ptr<IFxnServerSession> FxnServerSession() {
     return std::make_unique<TFxnConnectionServerSession>();
+}
+
+TFxnServerConnectionLogic::TFxnServerConnectionLogic(IFxnServerSession& aSession)
+    : FSession(aSession) {
+    QString host, port, user;
+    if (!FSession.Remembered(host, port, user)) return;
+    if (!host.trimmed().isEmpty()) Address = host.trimmed();
+    if (!port.trimmed().isEmpty()) Port = port.trimmed();
+    UserName = user;
 }
 
 bool TFxnServerConnectionLogic::IsLoopbackAddress(const QString& anAddress) {
@@ -93,6 +125,8 @@ bool TFxnServerConnectionLogic::Connect() {
     try {
         setList(FSession.Connect(Address, Port, UserName, Password));
         FConnecting = false;
+        // What the author typed comes back next time; the password never.
+        FSession.Remember(Address.trimmed(), Port.trimmed(), UserName);
         return true;
     } catch (const std::exception& e) {
         FConnecting = false;

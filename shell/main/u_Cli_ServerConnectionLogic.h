@@ -1,5 +1,6 @@
-// The server connection dialogs' rules without widgets: the connection fields (typed each time,
-// nothing stored), the connected state and what it enables, Connect, the project list with
+// The server connection dialogs' rules without widgets: the connection fields (the address, port
+// and user of the last connection made come back; the password is typed each time and never
+// kept), the connected state and what it enables, Connect, the project list with
 // Refresh, Open, New (its name checked and made a file name), Delete and Cancel, and the reaction
 // to the connection message. The data connection and the project commands are reached through
 // IFxnServerSession; questions, messages and the name dialog through the callbacks.
@@ -31,13 +32,18 @@ public:
     virtual void CloseProject() = 0;
     // A line of the log (host, port and user; never a password).
     virtual void LogError(const QString& aText) = 0;
+    // The address, port and user of the last connection made, kept for the next time (never a
+    // password); false when none is kept.
+    virtual bool Remembered(QString& aHost, QString& aPort, QString& aUserName) { return false; }
+    virtual void Remember(const QString& aHost, const QString& aPort, const QString& aUserName) {}
 };
 // The session of the running data connection and command module.
 std::unique_ptr<IFxnServerSession> FxnServerSession();
 
 class TFxnServerConnectionLogic {
 public:
-    explicit TFxnServerConnectionLogic(IFxnServerSession& aSession) : FSession(aSession) {}
+    // The fields start from the last connection made, when one is kept.
+    explicit TFxnServerConnectionLogic(IFxnServerSession& aSession);
 
     QString Address = QStringLiteral("127.0.0.1");
     QString Port = QStringLiteral("8095");

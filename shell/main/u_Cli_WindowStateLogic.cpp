@@ -32,9 +32,10 @@ QString joinLines(const QStringList& aLines) {
 
 QRect TFxnWindowStateLogic::FirstPlacement(const QRect& aPrimaryAvailable) {
     if (aPrimaryAvailable.isEmpty()) return QRect(0, 0, 1024, 700);
-    // Never smaller than the designed 1024 by 700, which the ribbon's groups need.
-    const QSize size(std::max(aPrimaryAvailable.width() * 9 / 10, 1024),
-                     std::max(aPrimaryAvailable.height() * 9 / 10, 700));
+    // The designed 1024 by 700 at least, which the ribbon's groups need, as the screen allows.
+    const QSize size(
+        std::min(std::max(aPrimaryAvailable.width() * 9 / 10, 1024), aPrimaryAvailable.width()),
+        std::min(std::max(aPrimaryAvailable.height() * 9 / 10, 700), aPrimaryAvailable.height()));
     QRect r(QPoint(0, 0), size);
     r.moveCenter(aPrimaryAvailable.center());
     return r;

@@ -5,7 +5,7 @@
 //
 // Choices made here:
 // - The very first start takes 90 % of the primary screen's free area (at least the designed
-//   1024 by 700), centred.
+//   1024 by 700 where the screen has room for it), centred.
 // - A stored placement that shows less than 100 by 100 pixels on every screen (a file from
 //   another machine, a screen taken away) goes to the primary screen's centre, no larger than
 //   its free area; one that shows keeps its size (the desktop fits it to its screen) with its

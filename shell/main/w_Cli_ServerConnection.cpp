@@ -65,7 +65,7 @@ TwinServerConnection::TwinServerConnection(QWidget* aParent,
     };
     edServerAddress = edit("edServerAddress", FLogic->Address);
     edServerPort = edit("edServerPort", FLogic->Port);
-    edUsername = edit("edUsername", QString());
+    edUsername = edit("edUsername", FLogic->UserName);
     edPassword = edit("edPassword", QString());
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |

@@ -328,6 +328,68 @@ def _xwd_to_png(raw, path):
         f.write(chunk(b"IEND", b""))
 
 
+def dark_desktop(scale=2):
+    """The environment of a program on a dark desktop at a scale: the scenarios' dark style
+    (Fusion with a dark palette, built beside fxn7) and Qt's scale factor."""
+    plugins = os.path.join(os.path.dirname(fxn7_path()), "scenario-plugins")
+    if not os.path.isdir(os.path.join(plugins, "styles")):
+        fail("the scenarios' dark style is not built: " + plugins)
+    return {"QT_PLUGIN_PATH": plugins, "QT_STYLE_OVERRIDE": "FxnDark",
+            "QT_SCALE_FACTOR": str(scale)}
+
+
+def pixels(png_path):
+    """The width, height and RGB rows of a PNG written by `screenshot`."""
+    with open(png_path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 3 * width + 1
+    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def text_contrast(png_path, box):
+    """The background colour of a box of a screenshot (its most frequent colour), the colour of
+    its text (the most frequent of the colours that stand apart from it: the glyphs' cores; their
+    anti-aliased edges are spread over many shades) and their contrast ratio (1 to 21)."""
+    width, height, rows = pixels(png_path)
+    # The part of the box on the screen.
+    x0, y0 = max(0, box[0]), max(0, box[1])
+    x1, y1 = min(width, box[0] + box[2]), min(height, box[1] + box[3])
+    if x1 <= x0 or y1 <= y0:
+        fail("the box %r is off the screenshot %s" % (box, png_path))
+    counts = {}
+    for y in range(y0, y1):
+        row = rows[y]
+        for x in range(x0, x1):
+            rgb = (row[3 * x], row[3 * x + 1], row[3 * x + 2])
+            counts[rgb] = counts.get(rgb, 0) + 1
+    background = max(counts, key=counts.get)
+    lb = luminance(background)
+    def distance(c):
+        return sum(abs(a - b) for a, b in zip(c, background))
+    inks = [c for c in counts if distance(c) > 60]
+    ink = max(inks, key=counts.get) if inks else background
+    li = luminance(ink)
+    return background, ink, (max(lb, li) + 0.05) / (min(lb, li) + 0.05)
+
+
 _programs = []
 
 
@@ -335,11 +397,12 @@ class Program:
     """One run of the real fxn7 with the given arguments; its console goes to a log file. A
     run still going when the scenario ends is killed."""
 
-    def __init__(self, *args, log_name="fxn7"):
+    def __init__(self, *args, log_name="fxn7", env=None):
         self.log_path = os.path.join(output_dir(), log_name + ".log")
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen([fxn7_path()] + list(args), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+                                        stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, **(env or {})))
         self._app = None
         _programs.append(self)
 

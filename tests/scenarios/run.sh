@@ -40,5 +40,7 @@ unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS DISPLAY
 mkdir -p "$FXN_SCENARIO_OUT"
 bus=(dbus-run-session --)
 [ "${FXN_SCENARIO_WITHOUT_BUS:-}" = 1 ] && bus=()
-xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+# A scenario names another screen size in a line "# screen: WIDTHxHEIGHT".
+screen=$(sed -n 's/^# screen: *\([0-9][0-9]*x[0-9][0-9]*\) *$/\1/p' "$here/$scenario" | head -n 1)
+xvfb-run -a -s "-screen 0 ${screen:-1600x1000}x24 -nolisten tcp" \
   "${bus[@]}" "$python" "$here/$scenario" "$@"

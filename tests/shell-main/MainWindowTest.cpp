@@ -228,11 +228,64 @@ TEST_F(MainWindow, SaveAsksForAFileCloseAndReopenFromTheRecentProjects) {
     ASSERT_GE(recent->count(), 1);
     EXPECT_EQ(QFileInfo(recent->item(0)->data(Qt::UserRole).toString()).canonicalFilePath(),
               QFileInfo(file).canonicalFilePath());
-    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {},
-                      recent->visualItemRect(recent->item(0)).center());
+    // Its folder and the time it was opened on its second line.
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn\n")) << recent->item(0)->text().toStdString();
+    EXPECT_TRUE(recent->item(0)->text().contains("opened today at"));
+    // A click selects it, a double click opens it.
+    const QPoint at = recent->visualItemRect(recent->item(0)).center();
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    QTest::mouseDClick(recent->viewport(), Qt::LeftButton, {}, at);
     settle();
     ASSERT_TRUE(projects().GetProjectIsOpen());
     EXPECT_EQ(outline(), lines);
+}
+
+TEST_F(MainWindow, ARecentProjectThatIsGoneIsOfferedForRemovalAndEnterOpensTheOthers) {
+    const QStringList lines = {"Alpha"};
+    ASSERT_TRUE(general->NewProject("Kept", 1033, &lines, QString(), false));
+    const QString kept = path("kept.fxn");
+    answerFileDialog(kept);
+    action("actnSave")->trigger();
+    action("actnClose")->trigger();
+    settle();
+    // Another project, saved and then gone from its folder.
+    ASSERT_TRUE(general->NewProject("Gone", 1033, &lines, QString(), false));
+    const QString gone = path("gone.fxn");
+    answerFileDialog(gone);
+    action("actnSave")->trigger();
+    action("actnClose")->trigger();
+    settle();
+    ASSERT_TRUE(QFile::remove(gone));
+    window->WelcomeFrame()->UpdateContent();
+    QListWidget* recent = window->WelcomeFrame()->RecentProjects();
+    ASSERT_GE(recent->count(), 2);
+    EXPECT_TRUE(recent->item(0)->text().startsWith("gone.fxn\nnot found in "))
+        << recent->item(0)->text().toStdString();
+    // Opening it asks; No keeps it, Yes takes it off the list (and the settings), never opens.
+    answers = {mrNo};
+    emit recent->itemActivated(recent->item(0));
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_TRUE(recent->item(0)->text().startsWith("gone.fxn"));
+    answers = {mrYes};
+    emit recent->itemActivated(recent->item(0));
+    settle();
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn")) << recent->item(0)->text().toStdString();
+    const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+    const settings::RegistryKey* stored =
+        root.openKey("Software\\Korvex Software\\Folionix\\V7\\RecentProjects");
+    ASSERT_NE(stored, nullptr);
+    for (const settings::RegistryValue& v : stored->values())
+        EXPECT_FALSE(v.text.endsWith("gone.fxn")) << v.text.toStdString();
+    // Enter on the other opens it.
+    recent->setCurrentRow(0);
+    recent->setFocus();
+    QTest::keyClick(recent, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(projects().GetProjectIsOpen());
 }
 
 TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabled) {
@@ -423,6 +476,44 @@ TEST_F(MainWindow, SaveAsRefusesTheOpenFileAndAsksOnceBeforeOverwriting) {
     EXPECT_TRUE(general->SaveCurrentProjectAs());
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(QFileInfo(projects().GetProjectName()).fileName(), "other.fxn");
+}
+
+TEST_F(MainWindow, SaveAsProposesTheProjectsOwnName) {
+    struct Case {
+        const char* project;
+        bool neverSaved;
+        const char* title;
+        const char* proposed;
+    } cases[] = {
+        {"/home/ann/manuals/harbour.fxn", false, "Harbour handbook", "/home/ann/manuals/harbour.fxn"},
+        {"/tmp/new-3f2a.fxn", true, "Harbour handbook", "/home/ann/Projects/Harbour handbook.fxn"},
+        {"", true, "Überblick: 概要", "/home/ann/Projects/Überblick 概要.fxn"},
+        {"", true, "  ", "/home/ann/Projects/Untitled.fxn"},
+        {"guide.fxn", false, "Guide", "/home/ann/Projects/guide.fxn"},  // a server's project
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        EXPECT_EQ(TmodGeneral::ProposedSaveAsFile(QString::fromUtf8(c.project), c.neverSaved,
+                                                  QString::fromUtf8(c.title),
+                                                  "/home/ann/Projects"),
+                  QString::fromUtf8(c.proposed));
+    }
+    // The dialog shows it: the saved project's name in its folder.
+    const QString file = savedProject("mine.fxn");
+    ASSERT_TRUE(general->OpenProject(file, false, false));
+    QString shownName, shownFolder;
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shownName = edit->text();
+        shownFolder = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_FALSE(general->SaveCurrentProjectAs());
+    EXPECT_EQ(shownName, "mine.fxn");
+    EXPECT_EQ(QFileInfo(shownFolder).canonicalFilePath(),
+              QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath());
 }
 
 TEST_F(MainWindow, TheBackupNameUsesTheFileNameAndTheClock) {

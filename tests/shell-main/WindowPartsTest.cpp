@@ -268,7 +268,10 @@ TEST_F(MainWindow, ScreenTipsNameTheKeyAndANamedShortcutFollowsTheSettings) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(general->Actions().action(c.name)->toolTip(), c.tip) << c.name;
-    // The ribbon's button shows its command's tip.
+    // The ribbon's button shows its command's tip (a window wide enough for the Write tab's
+    // groups to show their buttons).
+    window->resize(1200, 800);
+    settle();
     auto* bold = window->barRibbon->findChild<QToolButton*>("rvActionFontBold");
     ASSERT_NE(bold, nullptr);
     EXPECT_EQ(bold->toolTip(), tip("Bold", "Ctrl+B"));

@@ -14,8 +14,10 @@ TEST(WindowStateLogic, TheVeryFirstStartTakesMostOfTheScreen) {
     EXPECT_EQ(L::FirstPlacement(QRect(0, 0, 1280, 800)), QRect(64, 40, 1152, 720));
     EXPECT_EQ(L::FirstPlacement(QRect(0, 28, 1600, 972)).size(), QSize(1440, 874));
     EXPECT_EQ(L::FirstPlacement(QRect()), QRect(0, 0, 1024, 700));
-    // A small screen still gets the designed size.
-    EXPECT_EQ(L::FirstPlacement(QRect(0, 0, 800, 800)).size(), QSize(1024, 720));
+    // A small screen gets the designed size as far as it has room.
+    EXPECT_EQ(L::FirstPlacement(QRect(0, 0, 1100, 760)).size(), QSize(1024, 700));
+    EXPECT_EQ(L::FirstPlacement(QRect(0, 0, 800, 800)), QRect(0, 40, 800, 720));
+    EXPECT_EQ(L::FirstPlacement(QRect(0, 0, 640, 400)), QRect(0, 0, 640, 400));
 }
 
 TEST(WindowStateLogic, AStoredPlacementComesBackOnAScreen) {

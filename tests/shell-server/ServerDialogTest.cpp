@@ -111,6 +111,45 @@ TEST(ServerConnectionLogic, NewProjectNamesBecomeFileNames) {
             << c.name.toStdString();
 }
 
+TEST(ServerConnectionLogic, AConnectionMadeKeepsItsAddressPortAndUserButNeverThePassword) {
+    struct KeepingSession : RecordingSession {
+        QStringList kept;
+        bool Remembered(QString& aHost, QString& aPort, QString& aUser) override {
+            if (kept.isEmpty()) return false;
+            aHost = kept[0];
+            aPort = kept[1];
+            aUser = kept[2];
+            return true;
+        }
+        void Remember(const QString& aHost, const QString& aPort, const QString& aUser) override {
+            kept = {aHost, aPort, aUser};
+        }
+    } session;
+    {
+        // Nothing kept: the defaults.
+        TFxnServerConnectionLogic logic(session);
+        EXPECT_EQ(logic.Address, "127.0.0.1");
+        EXPECT_EQ(logic.Port, "8095");
+        EXPECT_EQ(logic.UserName, "");
+        logic.Address = " docs.example.org ";
+        logic.Port = "9000";
+        logic.UserName = "alice";
+        logic.Password = kPassword;
+        // A failed connection keeps nothing.
+        session.failConnect = true;
+        EXPECT_FALSE(logic.Connect());
+        EXPECT_TRUE(session.kept.isEmpty());
+        session.failConnect = false;
+        ASSERT_TRUE(logic.Connect());
+        EXPECT_EQ(session.kept, QStringList({"docs.example.org", "9000", "alice"}));
+    }
+    TFxnServerConnectionLogic again(session);
+    EXPECT_EQ(again.Address, "docs.example.org");
+    EXPECT_EQ(again.Port, "9000");
+    EXPECT_EQ(again.UserName, "alice");
+    EXPECT_EQ(again.Password, "");
+}
+
 TEST(ServerConnectionLogic, OnlyAddressesOfThisMachineGoWithoutTheWarning) {
     struct Case {
         const char* address;
@@ -525,22 +564,31 @@ TEST_F(ServerDialogs, DeleteIsRefusedWhileASecondSessionHoldsTheProjectOpen) {
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-TEST_F(ServerDialogs, ConnectAsksAboutAModifiedProjectFirst) {
+TEST_F(ServerDialogs, ConnectAsksBeforeClosingTheOpenProjectThenAboutItsChanges) {
     const QString file = savedProject("local.fxn");
     ASSERT_TRUE(general->OpenProject(file, true, false));
-    connection->Topics().SetTopicCaption(connection->Topics().CreateTopic(), "Not saved");
-    ASSERT_TRUE(projects().GetProjectModified());
-    // Cancel: nothing happens, the project stays open.
+    // Unmodified, the project is not closed without a word: No keeps it open.
     shown.clear();
-    answers = {mrCancel};
+    answers = {mrNo};
     action("actnServerConnect")->trigger();
     settle();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].Msg.contains("modified")) << shown[0].Msg.toStdString();
+    EXPECT_EQ(shown[0].Msg,
+              "Connecting to a server closes the open project \"local.fxn\". Continue ?");
     EXPECT_TRUE(projects().GetProjectIsOpen());
-    // No: the project closes unsaved, then the connection dialog comes.
+    connection->Topics().SetTopicCaption(connection->Topics().CreateTopic(), "Not saved");
+    ASSERT_TRUE(projects().GetProjectModified());
+    // Yes, then Cancel to saving: nothing happens, the project stays open.
     shown.clear();
-    answers = {mrNo};
+    answers = {mrYes, mrCancel};
+    action("actnServerConnect")->trigger();
+    settle();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].Msg.contains("modified")) << shown[1].Msg.toStdString();
+    EXPECT_TRUE(projects().GetProjectIsOpen());
+    // Yes, then No: the project closes unsaved, then the connection dialog comes.
+    shown.clear();
+    answers = {mrYes, mrNo};
     bool dialogShown = false;
     whenModal([&](QWidget* w) {
         dialogShown = dynamic_cast<TwinServerConnection*>(w) != nullptr;
@@ -548,7 +596,7 @@ TEST_F(ServerDialogs, ConnectAsksAboutAModifiedProjectFirst) {
     });
     action("actnServerConnect")->trigger();
     settle();
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.size(), 2u);
     EXPECT_FALSE(projects().GetProjectIsOpen());
     EXPECT_TRUE(dialogShown);
 }
