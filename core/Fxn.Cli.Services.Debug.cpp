@@ -43,14 +43,17 @@ void TFxnCliServiceDebug::PrepareForScreencast() {
     CleanMainFormCaption();
     SetMainFormSize(1280, 720);
     if (FContainer && FContainer->isRegistered<IFxnCliOptionsSettings>()) {
-        IFxnCliOptionsSettings& settings = FContainer->resolve<IFxnCliOptionsSettings>();
-        const QDir projects(settings.GetProjectsUserPath());
-        settings.ResetRecentHistory();
-        settings.AddRecentProject(projects.filePath(QStringLiteral("Folionix Tutorial.fxn")));
-        settings.AddRecentProject(projects.filePath(QStringLiteral("Folionix User Manual.fxn")));
-        settings.AddRecentPlace(projects.path() + QLatin1Char('/'));
+        FxnFillScreencastHistory(FContainer->resolve<IFxnCliOptionsSettings>());
     }
     PostMessageToAllForms(CM_RefreshHistory, 0, 0);
+}
+
+void FxnFillScreencastHistory(IFxnCliOptionsSettings& aSettings) {
+    const QDir projects(aSettings.GetProjectsUserPath());
+    aSettings.ResetRecentHistory();
+    aSettings.AddRecentProject(projects.filePath(QStringLiteral("Folionix Tutorial.fxn")));
+    aSettings.AddRecentProject(projects.filePath(QStringLiteral("Folionix User Manual.fxn")));
+    aSettings.AddRecentPlace(projects.path() + QLatin1Char('/'));
 }
 
 namespace services_debug {

@@ -34,6 +34,11 @@ private:
     container::Container* FContainer = nullptr;
 };
 
+// The sample history of a screencast, the one list both the service and the script API's debug
+// class write: the two sample projects in the user's projects folder, and that folder as the one
+// recent place (the history before is dropped).
+void FxnFillScreencastHistory(IFxnCliOptionsSettings& aSettings);
+
 namespace services_debug {
 void RegisterTypes(container::Container& c);
 }

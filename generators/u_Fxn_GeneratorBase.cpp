@@ -1,5 +1,7 @@
 #include "generators/u_Fxn_GeneratorBase.h"
 
+#include "core/Fxn.Cli.Services.Utils.h"
+
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 
 #include <QBuffer>
@@ -94,6 +96,13 @@ public:
         : FGenerator(aGenerator), FOuter(gCurrent), FOuterRun(aGenerator.FRun) {
         gCurrent = &aGenerator;
         aGenerator.FRun = this;
+        // HTMLEncode's Central European pre-mapping: only inside a running build that forces
+        // its output encoding, for a project of the Central European character set (code page
+        // 1250, character set 238).
+        FxnHtmlEncodeForceCentralEuropean = [] {
+            return gCurrent && gCurrent->FGeneratorInfo->ForceOutputEncoding &&
+                   gCurrent->FCodePage == 1250;
+        };
     }
     ~RunScope() {
         FGenerator.FRun = FOuterRun;

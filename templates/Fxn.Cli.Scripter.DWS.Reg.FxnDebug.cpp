@@ -1,13 +1,12 @@
 // The debug family: the main window prepared for screenshots and recordings (FxnDebug is bound
-// to nothing; the members reach the main window the shell registers and the recent-files
-// history of the settings).
-#include <QDir>
+// to nothing; the members reach the main window the shell registers, and the recent-files
+// history of the settings through the debug service's one sample list).
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Debug.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 
@@ -24,26 +23,15 @@ public:
         if (IFxnScriptMainWindow* w = TFxnScriptApiObjects::MainWindow())
             w->SetSize(aWidth, aHeight);
     }
-    // The history gets sample entries of our own under the user's documents folder.
+    // The history is the debug service's sample list (FxnFillScreencastHistory).
     void PrepareForScreencast() {
         CleanMainFormCaption();
         SetMainFormSize(1280, 720);
         container::Container& c = container::ServiceLocator::global();
-        if (c.isBuilt() && c.isRegistered<IFxnCliOptionsSettings>()) {
-            IFxnCliOptionsSettings& settings = c.resolve<IFxnCliOptionsSettings>();
-            const QString folder = SampleFolder();
-            settings.ResetRecentHistory();
-            settings.AddRecentProject(QDir(folder).filePath(QStringLiteral("User guide.fxn")));
-            settings.AddRecentProject(QDir(folder).filePath(QStringLiteral("Sample project.fxn")));
-            settings.AddRecentPlace(folder);
-        }
+        if (c.isBuilt() && c.isRegistered<IFxnCliOptionsSettings>())
+            FxnFillScreencastHistory(c.resolve<IFxnCliOptionsSettings>());
         if (IFxnScriptMainWindow* w = TFxnScriptApiObjects::MainWindow())
             w->BroadcastMessage(CM_RefreshHistory);
-    }
-    static QString SampleFolder() {
-        QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (docs.isEmpty()) docs = QDir::homePath();
-        return QDir(docs).filePath(QStringLiteral("Folionix Projects"));
     }
 };
 

@@ -4,7 +4,9 @@
 
 #include "core/Fxn.Cli.Services.Api.Utils.h"
 #include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.System.h"
 
@@ -61,10 +63,19 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterGlobal(Engine& anEngine)
                               ParamDecl{"args", "array of const", ParamMode::Const}};
     u.addFunction(QStringLiteral("Printf"), ps, QString(), printf(false));
     u.addFunction(QStringLiteral("PrintfLn"), ps, QString(), printf(true));
-    u.addFunction(QStringLiteral("ShowMessage"), {ParamDecl{"msg", "String"}}, QString(),
-                  [](CallContext& c) {
-                      if (auto& h = ShowMessageHandler()) h(c.argStr(0));
-                  });
+    u.addFunction(
+        QStringLiteral("ShowMessage"), {ParamDecl{"msg", "String"}}, QString(), [](CallContext& c) {
+            const QString message = c.argStr(0);
+            if (auto& h = ShowMessageHandler()) {
+                h(message);
+                return;
+            }
+            // The user's own channel: a message box in the window, a "-i- " line on
+            // the console of a headless run, nothing when silent.
+            if (auto* notify =
+                    container::ServiceLocator::tryResolve<IFxnCliServiceUserNotification>())
+                notify->NotifyUser(message, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
+        });
 }
 
 void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine) {

@@ -60,7 +60,8 @@ public:
         FAddress_GeneratorInfo = anAddress;
     }
 
-    // What ShowMessage does (the shell shows a dialog); by default nothing.
+    // What ShowMessage does when set (tests set it); by default the message goes to the
+    // user-notification service as information with an OK button.
     static std::function<void(const QString&)>& ShowMessageHandler();
 
 private:

@@ -193,9 +193,11 @@ void copyOrCut(bool aCut) {
         auto& clipboard = container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>();
         // The tree's controls rest while the topics are read; a copy takes the open topic's
         // latest edits with it.
+        // The topic is the tree's own: the data access's current row may stand elsewhere.
+        const QString topic = FxnTreeCommands().TocPanel()->tvToc()->FocusedId();
         TFxnDataControlsLock lock;
         if (!aCut) FxnSaveCurrentFrameToProject();
-        aCut ? clipboard.CutTopic(QString()) : clipboard.CopyTopic(QString());
+        aCut ? clipboard.CutTopic(topic) : clipboard.CopyTopic(topic);
     } else if (QLineEdit* edit = lineEditOf(focus)) {
         aCut ? edit->cut() : edit->copy();
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
@@ -213,7 +215,10 @@ void paste() {
     }
     const QStringList formats = FxnClipboardFormats();
     if (formats.contains(FxnClipbdTopicFormat()) || formats.contains(FxnClipbdPipeFormat())) {
-        container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>().Paste(QString());
+        // Under the tree's focused topic when the tree has the focus.
+        const QString parent =
+            tocHasFocus(focus) ? FxnTreeCommands().TocPanel()->tvToc()->FocusedId() : QString();
+        container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>().Paste(parent);
     } else if (QLineEdit* edit = lineEditOf(focus)) {
         edit->paste();
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {

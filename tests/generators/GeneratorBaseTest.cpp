@@ -21,6 +21,7 @@
 
 #include "OpenFileLimit.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "core/Fxn.Cli.Services.Utils.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "generators/u_Fxn_JsSearchEngine.h"
 
@@ -69,7 +70,8 @@ struct FixtureProject : IFxnGeneratorProject {
     void SetCurrentTopic(const QString& id) override { currentTopic = id; }
     QString GetProjectName() override { return name; }
     QString GetProjectTitle() override { return title; }
-    int GetProjectCodePage() override { return 1252; }
+    int codePage = 1252;
+    int GetProjectCodePage() override { return codePage; }
     QString GetProjectDefaultTopic() override { return defaultTopic; }
     void SetProjectDefaultTopic(const QString& id) override { defaultTopic = id; }
     QString GetRootTopicId() override { return "ROOT"; }
@@ -216,6 +218,30 @@ TEST(GeneratorCompile, PathsAndTemplateErrors) {
         EXPECT_EQ(g->stages.isEmpty(), !c.result);
         EXPECT_EQ(env.project.defaultTopic, QStringLiteral("T1"));  // set whatever the result
         EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+    }
+}
+
+// HTMLEncode maps Central European letters first only inside a build that forces its output
+// encoding, for a project of that character set (code page 1250).
+TEST(GeneratorCompile, TheCentralEuropeanPreMappingFollowsTheRunningBuild) {
+    struct Case {
+        int codePage;
+        bool force;
+        bool mapped;
+    } cases[] = {{1250, true, true}, {1250, false, false}, {1252, true, false}};
+    for (const Case& c : cases) {
+        Env env;
+        env.project.codePage = c.codePage;
+        auto g = env.make();
+        bool inside = false;
+        g->body = [&](TestGenerator& gen) {
+            gen.GeneratorInfo().ForceOutputEncoding = c.force;
+            inside = FxnHtmlEncodeForceCentralEuropean && FxnHtmlEncodeForceCentralEuropean();
+        };
+        ASSERT_TRUE(g->Compile(env.out + "index.txt", env.templ));
+        EXPECT_EQ(inside, c.mapped) << c.codePage << c.force;
+        // Outside a build never.
+        EXPECT_FALSE(FxnHtmlEncodeForceCentralEuropean && FxnHtmlEncodeForceCentralEuropean());
     }
 }
 

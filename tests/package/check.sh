@@ -35,6 +35,10 @@ for size in 16 22 24 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/folionix.png" ] || fail "icon $size"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/folionix.svg" ] || fail "scalable icon"
+# The manual F1 opens, beside the program.
+for part in manual.ini folionix.qhc folionix.qch folionix.pdf html/welcome.html; do
+    [ -f "$root/usr/lib/folionix/Help/$part" ] || fail "the manual's $part"
+done
 
 # The program from the unpacked root, with a home of its own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home/run"

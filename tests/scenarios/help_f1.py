@@ -2,7 +2,8 @@
 the way the site's page goes to the desktop's browser for HTML, here a stand-in browser (a
 desktop entry made the default for text/html) that writes down the file it was given. The
 scenario reads the page's title from that file: the topic editor's, the generation window's and
-the library item dialog's pages."""
+the library item dialog's pages. Its screenshots of the three windows are the manual's pictures
+(docs/manual/pictures/)."""
 
 import html
 import os
@@ -73,6 +74,7 @@ def scenario():
     fx.click(fx.find(tree, "table cell", TOPIC))
     fx.click(program.find("text", "Topic Editor"))
     press_f1_and_read(calls, "Topics and the editor - Folionix manual")
+    fx.screenshot("main-window")
 
     # The library's "Add item" drop-down: its second entry adds a picture in the item dialog.
     fx.click(fx.find(frame, "page tab", "Home"))
@@ -82,6 +84,7 @@ def scenario():
     item = program.window("dialog", contains="library")
     fx.click(fx.find(item, "text", "Library item name"))
     press_f1_and_read(calls, "The library - Folionix manual")
+    fx.screenshot("library-item-dialog")
     fx.key("Escape")
     fx.wait_for("the library item dialog to close", lambda: not program.windows("dialog"))
 

@@ -298,7 +298,8 @@ TEST_F(ContentCommands, TheHyperlinkCommandLinksABarcodeAsAWhole) {
     EXPECT_TRUE(barcode()->Tag.isEmpty());
 }
 
-// A copy of the open topic from the tree holds what was typed into it a moment ago.
+// A copy of the open topic from the tree holds what was typed into it a moment ago, and the
+// copy and the paste take the tree's topic whatever row the data access stands on.
 TEST_F(ContentCommands, CopyFromTheTreeTakesTheOpenTopicsLatestEdits) {
     setText("Saved");
     ed().SetCaret(0, 5);
@@ -308,14 +309,19 @@ TEST_F(ContentCommands, CopyFromTheTreeTakesTheOpenTopicsLatestEdits) {
     ASSERT_NE(toc, nullptr);
     ASSERT_TRUE(fxn::test::focus(toc->tvToc()));
     settle();
+    // The data access's current row elsewhere: the tree's topic is copied, and pasted under
+    // the tree's topic.
+    connection->Topics().SetCurrentTopic(connection->Topics().GetProjectTopic());
     ASSERT_TRUE(run("actnCopy"));
-    const QStringList before = outline();
-    select(ids["Beta"]);
+    ASSERT_TRUE(toc->tvToc()->FocusNode(ids["Beta"]));
+    settle();
     ASSERT_TRUE(fxn::test::focus(toc->tvToc()));
+    connection->Topics().SetCurrentTopic(connection->Topics().GetProjectTopic());
     ASSERT_TRUE(run("actnPaste"));
     QString pasted;
     for (const auto& t : connection->Topics().GetTopicList(false))
         if (t.Caption == "Alpha" && t.Id != ids["Alpha"]) pasted = t.Id;
     ASSERT_FALSE(pasted.isEmpty()) << outline().join(",").toStdString();
+    EXPECT_EQ(connection->Topics().GetTopicParent(pasted), ids["Beta"]);
     EXPECT_TRUE(storedText(pasted).contains("Saved and typed")) << storedText(pasted).toStdString();
 }

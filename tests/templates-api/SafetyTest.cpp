@@ -12,6 +12,7 @@
 #include "ApiFixture.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Debug.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_JsSearchEngine.h"
 #include "platform/container/Container.h"
@@ -337,6 +338,16 @@ TEST(Debug, MainWindowAndScreencastHistory) {
     ASSERT_TRUE(c.isRegistered<IFxnCliOptionsSettings>());
     EXPECT_EQ(c.resolve<IFxnCliOptionsSettings>().GetRecentProjects().size(), 2u);
     EXPECT_EQ(c.resolve<IFxnCliOptionsSettings>().GetRecentPlaces().size(), 1u);
+    // The same sample list as the debug service's, in the user's projects folder.
+    IFxnCliOptionsSettings& settings = c.resolve<IFxnCliOptionsSettings>();
+    auto paths = [&settings] {
+        QStringList out;
+        for (const auto& item : settings.GetRecentProjects()) out << item.path;
+        return out;
+    };
+    const QStringList scripted = paths();
+    FxnFillScreencastHistory(settings);
+    EXPECT_EQ(paths(), scripted);
     TFxnScriptApiObjects::MainWindow() = nullptr;
     // Without a main window only the history changes.
     EXPECT_EQ(api.Run("FxnDebug.SetMainFormSize; FxnDebug.PrepareForScreencast;").toStdString(),

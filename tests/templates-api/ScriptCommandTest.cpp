@@ -26,3 +26,27 @@ TEST_F(ApiFixture, ScriptCommandWalksAndCreatesTopics) {
 }
 
 }  // namespace
+
+namespace {
+
+// ShowMessage reaches the user: an information line on the console of a headless run, nothing
+// with -silent; the script's own output goes on either way.
+TEST(ScriptShowMessage, ReachesTheUserAsAnInformationLine) {
+    const QString code = QStringLiteral("-execute=ShowMessage('Tide at noon'); PrintLn('after');");
+    struct Case {
+        QStringList args;
+        bool shown;
+    } cases[] = {
+        {{QStringLiteral("script"), code}, true},
+        {{QStringLiteral("-silent"), QStringLiteral("script"), code}, false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunFxn7(QStringLiteral(FXN_TEST_FXN7), c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_EQ(r.out.contains(QLatin1String("-i- Tide at noon")), c.shown)
+            << c.args.join(' ').toStdString() << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String("after"))) << r.out.toStdString();
+    }
+}
+
+}  // namespace
