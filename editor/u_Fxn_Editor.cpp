@@ -134,8 +134,8 @@ std::array<IFxnEditorDocumentReader*, 4>& readers() {
 const char* const kSystemTags[] = {"CHM",  "CODE", "EPUB",   "HTML", "MARKDOWN",
                                    "MOBI", "PDF",  "QTHELP", "WORD"};
 
-constexpr char kPageNumberId[] = "F8E10321CC6B4D6D981EB13776E2AA16";
-constexpr char kTotalPagesId[] = "0A564A207AD24A2C8FA189CD7D5094E5";
+constexpr const char* kPageNumberId = kFxnCurrentPageNumberVariableId;
+constexpr const char* kTotalPagesId = kFxnTotalPagesVariableId;
 
 // Condition lists: upper-case tags, compared without case.
 struct Conditions {

@@ -71,6 +71,7 @@
 #include "shell/editor/u_Cli_RibbonEditing.h"
 #include "shell/tree/u_Cli_RibbonTopicMenus.h"
 #include "shell/tree/u_Cli_TreePanels.h"
+#include "data/Fxn.Data.Domain.h"
 #include "shell/find/w_Cli_FindAndReplace.h"
 #include "shell/analyzer/w_Cli_Analyzer.h"
 #include "shell/main/w_Cli_NewProject.h"
@@ -88,11 +89,10 @@ const QString kDockingKey = kSettingsKey + QStringLiteral("\\Docking");
 const QString kFormsKey = kSettingsKey + QStringLiteral("\\Forms");
 
 // The ids of the built-in variables whose cached values follow the project's fields.
-const char* const kProjectTitleVariable = "B9235B49A5C64DEEAD6502F78F73EC3D";
+const char* const kProjectTitleVariable = kFxnProjectTitleVariableId;
 const char* const kProjectFieldVariables[] = {
-    "CF7150479D3B46889E6D1C41742D7173", "76216A9BE275454EA7B940F39655BE9E",
-    "AC51F826D7DC46FE87CA564F5541A6B7", "3F8D1A5F6D97428C86FFC2BF75EA047C",
-    "EEAE286DB25D4A9AB26A596ED5E76F39"};
+    kFxnProjectAuthorVariableId, kFxnProjectCommentVariableId, kFxnProjectCopyrightVariableId,
+    kFxnProjectSummaryVariableId, kFxnProjectVersionVariableId};
 
 QHash<QString, TFxnFrameFactory>& frameFactories() {
     static QHash<QString, TFxnFrameFactory> factories;

@@ -61,9 +61,6 @@ private:
     int FProcessed = 0;
 };
 
-// The id of the built-in variable "Topic Title", whose previews follow the current topic.
-inline constexpr char kFxnTopicTitleVariableId[] = "28B12790AD814335B259D5BF8DC67AD1";
-
 class TfrCliToc : public QWidget, public IFxnUITree {
     Q_OBJECT
 public:
