@@ -527,8 +527,7 @@ void TwinMain::_DoFinishLoading() {
         return result;
     };
     // The panels made with the window bind their trees now that the data connection exists.
-    if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
-    if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
+    BindTreePanelTables();
     BuildRibbon();
     JoinLibraryToMainWindow(*this);
     BindTopicTools();
