@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 # <file>|<TmodDataConnection::Instance() calls>|<TmodGeneral::Instance() calls>|<why they stay>
 set(allowed
   "shell/main/m_Cli_General.cpp|21|1|the command module itself: the project lifecycle runs on the connection"
-  "shell/main/w_Cli_Main.cpp|14|22|the main window, which makes the panels and frames and hands them what they use"
+  "shell/main/w_Cli_Main.cpp|14|21|the main window, which makes the panels and frames and hands them what they use"
   "shell/main/u_Cli_ServerConnectionLogic.cpp|2|2|the remote server session over the connection and the module's connect commands"
   "shell/main/fr_Cli_Base.cpp|1|0|the frame base's project-open check, until frames take a project interface"
   "shell/main/fr_Cli_Welcome.cpp|0|5|until the command module reaches its users as an interface"

@@ -128,6 +128,11 @@ const ActionSection kActionSections[] = {
     {"Application",
      {
          {.Name = "actnOptions", .Caption = "Options", .Image = 208},
+         // The Help page's links.
+         {.Name = "actnHelpContents", .Caption = "Help contents", .Image = 229},
+         {.Name = "actnContactUs", .Caption = "Contact us", .Image = 28},
+         {.Name = "actnCheckForUpdates", .Caption = "Check for updates", .Image = 201},
+         {.Name = "actnHomePage", .Caption = "Folionix on the web", .Image = 28},
          {.Name = "actnExit", .Caption = "Exit", .Image = 207},
          {.Name = "actnHistoryPrevious",
           .Caption = "Previous",

@@ -109,6 +109,10 @@ private:
     QString caption_;
 };
 
+void openAddress(const QString& anAddress) {
+    QDesktopServices::openUrl(QUrl(anAddress));
+}
+
 template <class F>
 void guarded(IFxnServiceDebugLogging* log, const char* name, F&& f) {
     // No exception crosses the event loop: it is logged and shown.
@@ -337,8 +341,13 @@ void TwinMain::BuildBackstage() {
     auto* help = new QWidget;
     auto* helpLayout = new QHBoxLayout(help);
     auto* links = new QVBoxLayout;
-    auto gallery = [&](const char* name, const QString& caption,
-                       std::initializer_list<std::pair<int, QString>> items) {
+    // Each item of a gallery runs a command of the command set.
+    struct TLink {
+        int Image;
+        QString Text;
+        const char* Command;
+    };
+    auto gallery = [&](const char* name, const QString& caption, std::vector<TLink> items) {
         auto* title = new QLabel(caption, help);
         QFont bold = title->font();
         bold.setBold(true);
@@ -348,20 +357,27 @@ void TwinMain::BuildBackstage() {
         g->setObjectName(QLatin1String(name));
         g->setCaption(caption);
         int tag = 0;
-        for (const auto& [image, text] : items)
-            g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image), text,
-                       tag++);
+        for (const TLink& item : items)
+            g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, item.Image),
+                       item.Text, tag++);
+        connect(g, &ui::Gallery::itemClicked, this, [general, items](int aTag) {
+            if (aTag < 0 || aTag >= int(items.size())) return;
+            if (QAction* a =
+                    general->Actions().action(QLatin1String(items[std::size_t(aTag)].Command)))
+                if (a->isEnabled()) a->trigger();
+        });
         links->addWidget(g);
         return g;
     };
     backViewSupport = gallery("backViewSupport", FxnTr("Support"),
-                              {{229, FxnTr("Help contents")},
-                               {229, FxnTr("Getting started")},
-                               {28, FxnTr("Contact us")}});
+                              {{229, FxnTr("Help contents"), "actnHelpContents"},
+                               {229, FxnTr("Getting started"), "actnHelpContents"},
+                               {28, FxnTr("Contact us"), "actnContactUs"}});
     backViewTools = gallery("backViewTools", FxnTr("Tools"),
-                            {{208, FxnTr("Options")}, {201, FxnTr("Check for updates")}});
-    backViewFollow =
-        gallery("backViewFollow", FxnTr("Follow"), {{28, FxnTr("Folionix on the web")}});
+                            {{208, FxnTr("Options"), "actnOptions"},
+                             {201, FxnTr("Check for updates"), "actnCheckForUpdates"}});
+    backViewFollow = gallery("backViewFollow", FxnTr("Follow"),
+                             {{28, FxnTr("Folionix on the web"), "actnHomePage"}});
     links->addStretch(1);
     helpLayout->addLayout(links, 1);
     auto* about = new QVBoxLayout;
@@ -395,25 +411,9 @@ void TwinMain::BuildBackstage() {
     about->addStretch(1);
     helpLayout->addLayout(about, 1);
     back->addPage(FxnTr("Help"), help);
-    auto web = [](const QString& anAddress) { QDesktopServices::openUrl(QUrl(anAddress)); };
-    connect(backViewSupport, &ui::Gallery::itemClicked, this, [web](int tag) {
-        if (tag == 0 || tag == 1)
-            OpenHelpFile();
-        else if (tag == 2)
-            web(TFxnSiteAddresses::Contact());
+    connect(imgLogo, &QToolButton::clicked, this, [general] {
+        if (QAction* a = general->Actions().action(QStringLiteral("actnHomePage"))) a->trigger();
     });
-    connect(backViewTools, &ui::Gallery::itemClicked, this, [web](int tag) {
-        if (tag == 0) {
-            if (QAction* a =
-                    TmodGeneral::Instance()->Actions().action(QStringLiteral("actnOptions")))
-                if (a->isEnabled()) a->trigger();
-        } else if (tag == 1) {
-            web(TFxnSiteAddresses::Download(ProgramVersionText));
-        }
-    });
-    connect(backViewFollow, &ui::Gallery::itemClicked, this,
-            [web](int) { web(TFxnSiteAddresses::HomePage()); });
-    connect(imgLogo, &QToolButton::clicked, this, [web] { web(TFxnSiteAddresses::HomePage()); });
     for (const QString& name :
          FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("backstage.after"))))
         if (QAction* a = general->Actions().action(name)) back->addCommand(a);
@@ -515,6 +515,12 @@ void TwinMain::_DoFinishLoading() {
         {"actnZoomMinus", [this] { SetZoomLevel(std::max(ZoomLevel() - 10, 10)); }},
         {"actnZoomReset", [this] { SetZoomLevel(100); }},
         {"actnDebugWindow", [this] { FSvcEvents->OnDebugWindowNeeded().Invoke(); }},
+        // The Help page's links: the manual, the maker's pages.
+        {"actnHelpContents", [] { OpenHelpFile(); }},
+        {"actnContactUs", [] { openAddress(TFxnSiteAddresses::Contact()); }},
+        {"actnCheckForUpdates",
+         [] { openAddress(TFxnSiteAddresses::Download(ProgramVersionText)); }},
+        {"actnHomePage", [] { openAddress(TFxnSiteAddresses::HomePage()); }},
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
