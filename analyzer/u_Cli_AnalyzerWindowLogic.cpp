@@ -9,12 +9,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/Fxn.Cli.Dictionaries.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "platform/spelling/SpellChecker.h"
 
 namespace fxn {
 
@@ -75,44 +72,6 @@ const TFxnReportPage& emptyPage() {
     static const TFxnReportPage page;
     return page;
 }
-
-class TFxnConnectionAnalyzerProject : public IFxnAnalyzerProject {
-public:
-    QString ProjectTitle() override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c ? c->Projects().GetProjectTitle() : QString();
-    }
-    bool ProjectModified() override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c && c->Projects().GetProjectModified();
-    }
-    bool DeleteLibraryItem(const QString& anId) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c && c->LibraryItems().DeleteItem(anId);
-    }
-    bool KeywordExists(const QString& anId) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c && c->Keywords().GetKeywordLevel(anId) >= 0;
-    }
-    bool DeleteKeyword(const QString& anId) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c && c->Keywords().DeleteKeyword(anId);
-    }
-    bool AddToUserDictionary(const QString& aWord) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        IFxnDictionaries* d = c ? c->Dictionaries() : nullptr;
-        return d && d->_SpellChecker().AddWordToUserDictionary(aWord);
-    }
-    QStringList SimilarItems(const QString& anId) override { return FxnAnalyzerSimilarItems(anId); }
-    QString LibraryItemCaption(const QString& anId) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c ? c->LibraryItems().GetItemCaption(anId) : QString();
-    }
-    int LibraryItemKind(const QString& anId) override {
-        TmodDataConnection* c = TmodDataConnection::Instance();
-        return c ? c->LibraryItems().GetItemKind(anId) : -1;
-    }
-};
 
 }  // namespace
 
@@ -185,10 +144,6 @@ TFxnAnalyzerTarget FxnAnalyzerRowPlace(TFxnAnalyzerPage aPage, const TFxnReportP
             break;
     }
     return {};
-}
-
-std::unique_ptr<IFxnAnalyzerProject> FxnAnalyzerConnectionProject() {
-    return std::make_unique<TFxnConnectionAnalyzerProject>();
 }
 
 const std::vector<TFxnAnalyzerToolRow>& FxnAnalyzerToolRows() {
@@ -460,7 +415,7 @@ void TFxnAnalyzerWindowLogic::selectSimilar(const std::vector<size_t>& aSelected
         return;
     }
     QSet<QString> similar;
-    for (const QString& s : FProject->SimilarItems(id.toString())) similar.insert(s.toLower());
+    for (const QString& s : FxnAnalyzerSimilarItems(id.toString())) similar.insert(s.toLower());
     for (size_t row : state(P::apLibraryItems).Shown)
         if (similar.contains(r.Cell(row, QStringLiteral("Id")).toString().toLower()))
             aResult.push_back(row);

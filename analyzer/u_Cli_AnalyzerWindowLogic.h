@@ -4,7 +4,7 @@
 // place a row locates, and the actions on library items, keywords and misspelled words. What
 // only the window can do (questions, messages, commands by name, hiding and showing, the
 // current frame, going to a place, the merge dialog) goes through IFxnAnalyzerWindowHost;
-// what the project holds through IFxnAnalyzerProject.
+// what the project holds through IFxnAnalyzerProject (data/client/Fxn.Data.AnalyzerProject).
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "analyzer/u_Cli_Func_Analyze_Report.h"
+#include "data/client/Fxn.Data.AnalyzerProject.h"
 
 namespace fxn {
 
@@ -68,23 +69,6 @@ public:
     virtual bool MergeItems(const QStringList& anIds) = 0;
     virtual void Progress(int aPosition, int aMax) = 0;
 };
-
-// The project as the window's actions need it.
-class IFxnAnalyzerProject {
-public:
-    virtual ~IFxnAnalyzerProject() = default;
-    virtual QString ProjectTitle() = 0;
-    virtual bool ProjectModified() = 0;
-    virtual bool DeleteLibraryItem(const QString& anId) = 0;
-    virtual bool KeywordExists(const QString& anId) = 0;
-    virtual bool DeleteKeyword(const QString& anId) = 0;
-    virtual bool AddToUserDictionary(const QString& aWord) = 0;
-    virtual QStringList SimilarItems(const QString& anId) = 0;
-    virtual QString LibraryItemCaption(const QString& anId) = 0;
-    virtual int LibraryItemKind(const QString& anId) = 0;
-};
-// The project of the running data connection.
-std::unique_ptr<IFxnAnalyzerProject> FxnAnalyzerConnectionProject();
 
 // The state a toolbar entry's enabling reads.
 struct TFxnAnalyzerToolState {

@@ -33,6 +33,7 @@
 #include "richtext/RVText.h"
 #include "richtext/view/RVReportHelper.h"
 #include "data/Fxn.Data.Domain.h"
+#include "richtext/RVDocumentFormats.h"
 
 namespace fxn {
 
@@ -133,8 +134,8 @@ std::array<IFxnEditorDocumentReader*, 4>& readers() {
 const char* const kSystemTags[] = {"CHM",  "CODE", "EPUB",   "HTML", "MARKDOWN",
                                    "MOBI", "PDF",  "QTHELP", "WORD"};
 
-constexpr char kPageNumberId[] = "F8E10321CC6B4D6D981EB13776E2AA16";
-constexpr char kTotalPagesId[] = "0A564A207AD24A2C8FA189CD7D5094E5";
+constexpr const char* kPageNumberId = kFxnCurrentPageNumberVariableId;
+constexpr const char* kTotalPagesId = kFxnTotalPagesVariableId;
 
 // Condition lists: upper-case tags, compared without case.
 struct Conditions {
@@ -657,13 +658,20 @@ std::optional<bool> TFxnEditor::insertByExtension(TRVEditor& ed, const QString& 
                                                   const QByteArray& bytes, const QString& base,
                                                   const QString& name) {
     if (ext == QLatin1String("rvf")) return ed.InsertRVF(bytes);
-    if (ext == QLatin1String("txt")) return insertText(ed, bytes);
-    if (ext == QLatin1String("rtf")) return insertBytesAsFormat(ed, frfRTF, bytes, base, name);
-    if (ext == QLatin1String("md")) return insertBytesAsFormat(ed, frfMarkdown, bytes, base, name);
-    if (ext == QLatin1String("htm") || ext == QLatin1String("html") ||
-        ext == QLatin1String("xhtml"))
-        return insertBytesAsFormat(ed, frfHTML, bytes, base, name);
-    if (ext == QLatin1String("docx")) return insertBytesAsFormat(ed, frfDocX, bytes, base, name);
+    const TRVDocumentFormat* format = RVDocumentFormatOf(QStringLiteral("f.") + ext);
+    if (!format) return std::nullopt;
+    switch (format->Kind) {
+        case TRVDocumentKind::Text:
+            return insertText(ed, bytes);
+        case TRVDocumentKind::RTF:
+            return insertBytesAsFormat(ed, frfRTF, bytes, base, name);
+        case TRVDocumentKind::Markdown:
+            return insertBytesAsFormat(ed, frfMarkdown, bytes, base, name);
+        case TRVDocumentKind::HTML:
+            return insertBytesAsFormat(ed, frfHTML, bytes, base, name);
+        case TRVDocumentKind::DocX:
+            return insertBytesAsFormat(ed, frfDocX, bytes, base, name);
+    }
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/Fxn.Types.Uri.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -15,8 +16,8 @@ public:
     enum class TPage { Topic, Navigation, Internet, File, Counter };
 
     // The two fixed ids of the topic tree's top rows, which are no link target.
-    static constexpr const char* kRootParentId = "B83B441ACA1447F09375D76FE462A435";
-    static constexpr const char* kRootTopicId = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
+    static constexpr const char* kRootParentId = kFxnRootsParentId;
+    static constexpr const char* kRootTopicId = kFxnRootTopicId;
 
     static constexpr const char* kEmptyText =
         "The displayed text field is empty. Please enter a text to be displayed for the new link.";

@@ -389,51 +389,15 @@ void TRVEditor::MoveCaret(TRVCaretMove move) {
     if (count == 0) return;
     TRVEditPosition p = end_;
     const auto startsLine = [&](int k) { return !d.GetItem(k)->SameAsPrev(); };
-    const QString* text = isText(*d.GetItem(p.ItemNo)) ? &d.GetItem(p.ItemNo)->ItemText : nullptr;
     switch (move) {
         case rvcmUp:
         case rvcmDown:
             break;
         case rvcmLeft:
-            if (p.Offset > 0) {
-                // A surrogate pair is one character.
-                --p.Offset;
-                if (text && p.Offset > 0 && text->at(p.Offset).isLowSurrogate() &&
-                    text->at(p.Offset - 1).isHighSurrogate())
-                    --p.Offset;
-                break;
-            }
-            // At an item's start: a line start steps over the break before it, inside a line the
-            // gap is the previous item's end, so the step goes into that item.
-            for (int k = p.ItemNo; k > 0; --k) {
-                if (startsLine(k)) {
-                    p = {k - 1, ItemEndOffset(k - 1)};
-                    break;
-                }
-                if (ItemEndOffset(k - 1) > 0) {
-                    end_ = {k - 1, ItemEndOffset(k - 1)};
-                    return MoveCaret(rvcmLeft);
-                }
-            }
+            p = StepLeft(p);
             break;
         case rvcmRight:
-            if (p.Offset < ItemEndOffset(p.ItemNo)) {
-                ++p.Offset;
-                if (text && p.Offset < text->size() && text->at(p.Offset).isLowSurrogate() &&
-                    text->at(p.Offset - 1).isHighSurrogate())
-                    ++p.Offset;
-                break;
-            }
-            for (int k = p.ItemNo + 1; k < count; ++k) {
-                if (startsLine(k)) {
-                    p = {k, 0};
-                    break;
-                }
-                if (ItemEndOffset(k) > 0) {
-                    end_ = {k, 0};
-                    return MoveCaret(rvcmRight);
-                }
-            }
+            p = StepRight(p);
             break;
         case rvcmTop:
             p = {0, 0};
@@ -463,6 +427,40 @@ void TRVEditor::MoveCaret(TRVCaretMove move) {
         }
     }
     SetCaret(p.ItemNo, p.Offset);
+}
+
+TRVEditPosition TRVEditor::StepRight(TRVEditPosition p) {
+    TCustomRVData& d = EditedData();
+    if (p.Offset < ItemEndOffset(p.ItemNo)) {
+        const TCustomRVItemInfo& item = *d.GetItem(p.ItemNo);
+        const bool pair = isText(item) && p.Offset + 1 < item.ItemText.size() &&
+                          item.ItemText[p.Offset].isHighSurrogate() &&
+                          item.ItemText[p.Offset + 1].isLowSurrogate();
+        return {p.ItemNo, p.Offset + (pair ? 2 : 1)};
+    }
+    if (p.ItemNo + 1 >= d.ItemCount()) return p;
+    const int next = p.ItemNo + 1;
+    // Into the next line's start, or past the first character of the next item of the line.
+    if (!d.GetItem(next)->SameAsPrev()) return {next, 0};
+    return StepRight({next, 0});
+}
+
+TRVEditPosition TRVEditor::StepLeft(TRVEditPosition p) {
+    TCustomRVData& d = EditedData();
+    if (p.Offset > 0) {
+        const TCustomRVItemInfo& item = *d.GetItem(p.ItemNo);
+        const bool pair = isText(item) && p.Offset >= 2 &&
+                          item.ItemText[p.Offset - 1].isLowSurrogate() &&
+                          item.ItemText[p.Offset - 2].isHighSurrogate();
+        return {p.ItemNo, p.Offset - (pair ? 2 : 1)};
+    }
+    if (p.ItemNo == 0) return p;
+    const int previous = p.ItemNo - 1;
+    const TRVEditPosition end{previous, ItemEndOffset(previous)};
+    // From a line's start to the end of the line before, else before the last character of the
+    // previous item of the line.
+    if (!d.GetItem(p.ItemNo)->SameAsPrev()) return end;
+    return StepLeft(end);
 }
 
 void TRVEditor::SetEditedCell(TRVTableCellData* cell) {

@@ -82,6 +82,11 @@ public:
     // caret's line (up to a line break), the start of the caret's paragraph (of the previous one
     // when already there), the start of the next paragraph (the document's end after the last).
     void MoveCaret(TRVCaretMove move);
+    // The position one step left or right of a position in the edited data, as the caret steps:
+    // a character (a surrogate pair is one), an item, or the break between two lines; the
+    // document's start and end stay where they are.
+    TRVEditPosition StepLeft(TRVEditPosition p);
+    TRVEditPosition StepRight(TRVEditPosition p);
 
     // Text style of the text typed next; -1 takes the style of the caret's item.
     int CurrentTextStyle = -1;

@@ -24,8 +24,8 @@ QString ProjectKeywordsCaption() {
 }
 
 QString GetBuiltInVariableCaption(const QString& anId) {
-    for (const TBuiltInVariable& v : kBuiltInVariables)
-        if (anId == QLatin1String(v.id)) return QString::fromLatin1(v.caption);
+    for (const TFxnBuiltInVariableId& v : kFxnBuiltInVariableIds)
+        if (anId == QLatin1String(v.Id)) return QString::fromLatin1(v.Caption);
     return QString();
 }
 

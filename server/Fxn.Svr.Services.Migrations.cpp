@@ -359,9 +359,9 @@ void TFxnSvrServiceMigrations::InsertContent_Library(IDAConnection& aConnection,
                 .execute();
         };
         item(kFxnRootLibraryItemIdText, kFxnRootsParentIdText, QStringLiteral("Library items"), -1);
-        for (const svr::TBuiltInVariable& v : svr::kBuiltInVariables)
-            item(QString::fromLatin1(v.id), kFxnRootLibraryItemIdText,
-                 QString::fromLatin1(v.caption), 4);
+        for (const TFxnBuiltInVariableId& v : kFxnBuiltInVariableIds)
+            item(QString::fromLatin1(v.Id), kFxnRootLibraryItemIdText,
+                 QString::fromLatin1(v.Caption), 4);
     });
 }
 

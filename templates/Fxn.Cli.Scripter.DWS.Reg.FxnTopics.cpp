@@ -20,6 +20,13 @@ void TDwsReg_FxnTopics::Register() {
     DeclareRecord<TFxnTopicsPropertyInfo>(u, true);
     u.addEnum(QStringLiteral("TFxnTopicsAttachMode"),
               {"htamAdd", "htamAddFirst", "htamAddChild", "htamAddChildFirst", "htamInsert"});
+    // The kinds a topic's Kind and GetTopicKind answer.
+    const std::pair<const char*, TFxnTopicKind> kinds[] = {{"htkNormal", TFxnTopicKind::Normal},
+                                                           {"htkEmpty", TFxnTopicKind::Empty},
+                                                           {"htkUrl", TFxnTopicKind::Url},
+                                                           {"htkFile", TFxnTopicKind::File}};
+    for (const auto& [name, kind] : kinds)
+        u.addConstant(QLatin1String(name), QStringLiteral("Integer"), FxnTopicKindValue(kind));
 
     {
         TFxnApiClass<TFxnTopics> k(u, "TFxnTopics", "TFxnFuncBase");

@@ -14,6 +14,7 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TreePanelStores.h"
 #include "shell/tree/fr_Cli_Toc.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "bench/PaintWatch.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         TFxnCliTocState host;
         TFxnCliTreeCommands commands;
         TfrCliToc panel(nullptr, commands, host);
+        panel.BindTable(FxnTocStore(c));
         panel.resize(400, 800);
         panel.show();
         PaintWatch watch(panel.tvToc()->View()->viewport());

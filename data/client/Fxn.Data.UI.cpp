@@ -7,6 +7,7 @@
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/base/u_Fxn_Utils.h"
+#include "data/Fxn.Data.Domain.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -20,28 +21,36 @@ namespace fxn {
 // ---- built-in variables -------------------------------------------------------------------------
 
 const std::vector<TFxnBuiltInVariable>& FxnBuiltInVariables() {
-    static const std::vector<TFxnBuiltInVariable> all = {
-        {"B9235B49A5C64DEEAD6502F78F73EC3D", "Project Title", nullptr},
-        {"AC51F826D7DC46FE87CA564F5541A6B7", "Project Copyright", nullptr},
-        {"CF7150479D3B46889E6D1C41742D7173", "Project Author", nullptr},
-        {"EEAE286DB25D4A9AB26A596ED5E76F39", "Project Version", nullptr},
-        {"3F8D1A5F6D97428C86FFC2BF75EA047C", "Project Summary", nullptr},
-        {"76216A9BE275454EA7B940F39655BE9E", "Project Comment", nullptr},
-        {"6B1CCA8480784B0DA83E2D173605ACEC", "Date", "Date"},
-        {"8A6A46D3C9D34B558D829A3EBDF9440D", "Date - long", "DateLong"},
-        {"AE9B94E597074036869BD4F5F6E43ED5", "Day", "Day"},
-        {"476707ED1F624EE48FF896D15DD5211A", "Day - long", "DayLong"},
-        {"3E656C47DBA342D8B1459F4A62A38956", "Month", "Month"},
-        {"D0BCC520090046CB9857363166EEB75C", "Month - long", "MonthLong"},
-        {"7F954CA9E198407099F1CF5A85D20F09", "Year", "Year"},
-        {"09911E0E49C44D75A706105FB8797E5A", "Year - long", "YearLong"},
-        {"CA58D6C455B54579BB715B5963A94A82", "Time", "Time"},
-        {"BF107718A22A4A838A8BCBFB6939F484", "Time - long", "TimeLong"},
-        {"48024B1A532C487987F5A4AC6F9F5148", "Current Date/Time", "CurrentDateTime"},
-        {"F8E10321CC6B4D6D981EB13776E2AA16", "Current Page Number", nullptr},
-        {"0A564A207AD24A2C8FA189CD7D5094E5", "Total Number of Pages", nullptr},
-        {"28B12790AD814335B259D5BF8DC67AD1", "Topic Title", nullptr},
+    // The order the program lists them in, with the date and time patterns they show.
+    static const std::pair<const char*, const char*> order[] = {
+        {kFxnProjectTitleVariableId, nullptr},
+        {kFxnProjectCopyrightVariableId, nullptr},
+        {kFxnProjectAuthorVariableId, nullptr},
+        {kFxnProjectVersionVariableId, nullptr},
+        {kFxnProjectSummaryVariableId, nullptr},
+        {kFxnProjectCommentVariableId, nullptr},
+        {kFxnDateVariableId, "Date"},
+        {kFxnDateLongVariableId, "DateLong"},
+        {kFxnDayVariableId, "Day"},
+        {kFxnDayLongVariableId, "DayLong"},
+        {kFxnMonthVariableId, "Month"},
+        {kFxnMonthLongVariableId, "MonthLong"},
+        {kFxnYearVariableId, "Year"},
+        {kFxnYearLongVariableId, "YearLong"},
+        {kFxnTimeVariableId, "Time"},
+        {kFxnTimeLongVariableId, "TimeLong"},
+        {kFxnCurrentDateTimeVariableId, "CurrentDateTime"},
+        {kFxnCurrentPageNumberVariableId, nullptr},
+        {kFxnTotalPagesVariableId, nullptr},
+        {kFxnTopicTitleVariableId, nullptr},
     };
+    static const std::vector<TFxnBuiltInVariable> all = [] {
+        std::vector<TFxnBuiltInVariable> rows;
+        for (const auto& [id, key] : order)
+            for (const TFxnBuiltInVariableId& v : kFxnBuiltInVariableIds)
+                if (qstrcmp(v.Id, id) == 0) rows.push_back({v.Id, v.Caption, key});
+        return rows;
+    }();
     return all;
 }
 

@@ -30,6 +30,7 @@
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
+#include "richtext/view/RVUIRichView.h"
 
 class QObject;
 
@@ -46,21 +47,6 @@ public:
     // selection back.
     virtual QStringList SaveSelection() = 0;
     virtual void RestoreSelection(const QStringList& aSelection) = 0;
-};
-
-// The topic editor's rich-text view as the facade uses it. Positions are linear character
-// positions of the document.
-class IFxnUIRichView {
-public:
-    virtual ~IFxnUIRichView() = default;
-    virtual bool IsEditable() = 0;
-    virtual void SelectLinear(int aStart, int aLength) = 0;
-    virtual void SetCaretLinear(int aPosition) = 0;
-    virtual void GoToCheckpoint(const QString& aName) = 0;
-    virtual void ScrollToSelection() = 0;
-    virtual bool CanFocus() = 0;
-    // Focuses the parent form, then the view without side effects.
-    virtual void FocusSilently() = 0;
 };
 
 using TFxnSelectedExecMethod = std::function<bool(const QString& anId)>;

@@ -532,42 +532,11 @@ void TRVEditControl::finishResize(bool apply) {
 // ---- Caret movement --------------------------------------------------------------------------
 
 TRVEditPosition TRVEditControl::stepRight(TRVEditPosition p) {
-    TCustomRVData& d = editor_->EditedData();
-    const int end = editor_->ItemEndOffset(p.ItemNo);
-    if (p.Offset < end) {
-        int step = 1;
-        if (isText(d, p.ItemNo)) {
-            const QString& text = d.GetItem(p.ItemNo)->ItemText;
-            if (p.Offset + 1 < text.size() && text[p.Offset].isHighSurrogate() &&
-                text[p.Offset + 1].isLowSurrogate())
-                step = 2;
-        }
-        return {p.ItemNo, p.Offset + step};
-    }
-    if (p.ItemNo + 1 >= d.ItemCount()) return p;
-    const int next = p.ItemNo + 1;
-    // Into the next line's start, or past the first character of the next item of the line.
-    if (!d.GetItem(next)->SameAsPrev()) return {next, 0};
-    return stepRight({next, 0});
+    return editor_->StepRight(p);
 }
 
 TRVEditPosition TRVEditControl::stepLeft(TRVEditPosition p) {
-    TCustomRVData& d = editor_->EditedData();
-    if (p.Offset > 0) {
-        int step = 1;
-        if (isText(d, p.ItemNo)) {
-            const QString& text = d.GetItem(p.ItemNo)->ItemText;
-            if (p.Offset >= 2 && text[p.Offset - 1].isLowSurrogate() &&
-                text[p.Offset - 2].isHighSurrogate())
-                step = 2;
-        }
-        return {p.ItemNo, p.Offset - step};
-    }
-    if (p.ItemNo == 0) return p;
-    const int previous = p.ItemNo - 1;
-    const TRVEditPosition end{previous, editor_->ItemEndOffset(previous)};
-    if (!d.GetItem(p.ItemNo)->SameAsPrev()) return end;
-    return stepLeft(end);
+    return editor_->StepLeft(p);
 }
 
 TRVEditPosition TRVEditControl::verticalStep(double dy) {

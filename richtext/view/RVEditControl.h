@@ -18,9 +18,9 @@
 #include <QRegion>
 #include <QTimer>
 
-#include "data/client/Fxn.Data.UI.h"
 #include "richtext/RVEdit.h"
 #include "richtext/view/RVLayout.h"
+#include "richtext/view/RVUIRichView.h"
 
 namespace fxn {
 

@@ -25,6 +25,7 @@
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_FileDialogs.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
 namespace fxn {
@@ -388,19 +389,11 @@ void TwinImport::Refresh() {
 void TwinImport::PickFile() {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
-    QFileDialog& dialog = general->OpenDialog();
-    // The shared dialog gets its own filter back afterwards.
-    const QStringList filters = dialog.nameFilters();
-    const QString filter = dialog.selectedNameFilter();
-    const QStringList importFilters =
-        TmodGeneral::QtFileFilters(TFxnImportDialogLogic::PickFileFilter());
-    dialog.setNameFilters(importFilters);
-    dialog.selectNameFilter(importFilters.first());
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QString file = chosen ? dialog.selectedFiles().first() : QString();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filter);
-    if (chosen) edFilePath->setText(file);
+    TFxnFileDialogUse use;
+    use.Filters = TmodGeneral::QtFileFilters(TFxnImportDialogLogic::PickFileFilter());
+    use.Suffix = general->OpenDialog().defaultSuffix();
+    const QString file = FxnAskFileName(general->OpenDialog(), use);
+    if (!file.isEmpty()) edFilePath->setText(file);
 }
 
 void TwinImport::PickFolder() {

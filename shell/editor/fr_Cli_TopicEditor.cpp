@@ -1038,7 +1038,6 @@ void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
                         0xFF;
     if (key) {
         const std::uint16_t before = key;
-        const int items = FDocument->ItemCount();
         {
             TRVEditor::UndoStep step(*FEditor, TRVUndoKind::Style);
             TFxnEditorHelper::DoOnKeyDown(*FEditor, rvTopicContent, key, shift);
@@ -1051,7 +1050,6 @@ void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
             handled = true;
             return;
         }
-        Q_UNUSED(items);
     }
     QChar typed = e->key() == Qt::Key_Backtab ? QChar(u'\t')
                   : e->key() == Qt::Key_Space ? QChar(u' ')

@@ -19,6 +19,7 @@
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "richtext/RVData.h"
+#include "richtext/RVDocumentFormats.h"
 #include "richtext/RVItem.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/editor/fr_Cli_TopicEditor.h"
@@ -74,8 +75,7 @@ void DropFiles(TfrmTopicEditor& aFrame, const QStringList& aFiles) {
 }  // namespace
 
 bool FxnIsTopicDocumentFile(const QString& aFile) {
-    static const QStringList documents = {"doc", "docx", "htm", "html", "md", "rtf", "txt"};
-    return documents.contains(QFileInfo(aFile).suffix().toLower());
+    return RVDocumentFormatOf(aFile) != nullptr;
 }
 
 TFxnTopicDrop FxnTopicDropOf(bool aFromLibraryTree, const QStringList& aLocalFiles,

@@ -23,8 +23,8 @@ struct TFxnEditLibraryItemRequest;
 enum class TFxnTopicDrop { Refused, LibraryItems, Document, Import };
 
 // The rule at drag-enter: a drag from the library tree is library items; local files are one
-// document when there is exactly one with a document extension (*.doc, *.docx, *.htm, *.html,
-// *.md, *.rtf, *.txt), else the import, which only an import seam can run; anything else (other
+// document when there is exactly one of a format the readers read (richtext/RVDocumentFormats),
+// else the import, which only an import seam can run; anything else (other
 // programs' text, the topic tree, addresses that are no local files) is refused.
 TFxnTopicDrop FxnTopicDropOf(bool aFromLibraryTree, const QStringList& aLocalFiles,
                              bool anOtherContent, bool aCanImport);

@@ -5,10 +5,6 @@
 #include <QLabel>
 
 #include "core/Fxn.Cli.Services.Localization.h"
-#include "data/FxnServer_Intf.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.Topics.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
 namespace fxn {
@@ -23,16 +19,6 @@ QString Formatted(const char* aText, const QString& anArgument) {
 }
 
 }  // namespace
-
-bool TFxnTopicLockStore::LockTopic(const QString& aTopicId, bool doForce) {
-    return FConnection.Projects().LockResource(FxnResourceType::Topic, aTopicId, doForce);
-}
-
-QString TFxnTopicLockStore::LockHolder(const QString& aTopicId) {
-    QString user;
-    double when = 0;
-    return FConnection.Topics().GetTopicIsLocked(aTopicId, user, when) ? user : QString();
-}
 
 QString TFxnTopicLockLogic::InfoText(const QString& aLockUser) {
     const QString readOnly = FxnTr(kReadOnly);

@@ -3,7 +3,8 @@
 // asks before it takes a lock away from that user.
 //
 // TFxnTopicLockLogic holds the texts and the steps (no widgets; the project through
-// IFxnTopicLockStore, the questions through a callback); TFxnTopicLockPanel is the panel.
+// IFxnTopicLockStore of data/client/Fxn.Data.TopicLockStore, the questions through a callback);
+// TFxnTopicLockPanel is the panel.
 #pragma once
 
 #include <functional>
@@ -11,34 +12,11 @@
 #include <QWidget>
 
 #include "core/Fxn.Cli.Services.UserNotification.h"
+#include "data/client/Fxn.Data.TopicLockStore.h"
 
 class QLabel;
 
 namespace fxn {
-
-class TmodDataConnection;
-
-// What the lock panel needs of the project.
-class IFxnTopicLockStore {
-public:
-    virtual ~IFxnTopicLockStore() = default;
-    // Locks the topic for this session (forcing takes another session's lock); false when the
-    // server refused.
-    virtual bool LockTopic(const QString& aTopicId, bool doForce) = 0;
-    // The user holding the topic's lock (empty: none).
-    virtual QString LockHolder(const QString& aTopicId) = 0;
-};
-
-// The store over a data connection.
-class TFxnTopicLockStore : public IFxnTopicLockStore {
-public:
-    explicit TFxnTopicLockStore(TmodDataConnection& aConnection) : FConnection(aConnection) {}
-    bool LockTopic(const QString& aTopicId, bool doForce) override;
-    QString LockHolder(const QString& aTopicId) override;
-
-private:
-    TmodDataConnection& FConnection;
-};
 
 class TFxnTopicLockLogic {
 public:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/Fxn.Data.Domain.h"
 #include "richtext/RVSearch.h"
 #include "shell/find/u_Cli_FindResults.h"
 
@@ -120,7 +121,7 @@ bool FxnIsLibraryItemUse(const TCustomRVItemInfo& anItem, const QString& aLibrar
 class TFxnFindAndReplaceLogic {
 public:
     // The parent of the project topic: never a topic to search.
-    static constexpr const char* kRootParentId = "B83B441ACA1447F09375D76FE462A435";
+    static constexpr const char* kRootParentId = kFxnRootsParentId;
 
     TFxnFindAndReplaceLogic(IFxnFindProject& aProject, IFxnFindHost& aHost,
                             TFxnFindTopicContent aContent);

@@ -2,7 +2,7 @@
 #include "shell/library/Fxn.Cli.Forms.LibItems.Select.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/GridView.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
@@ -87,18 +89,11 @@ TwinLibItemSelect::TwinLibItemSelect(TFxnLibItemSelectSource aSource, QWidget* a
     grdLibItems->View()->horizontalHeader()->setSectionResizeMode(ColId, QHeaderView::Stretch);
     body->addWidget(grdLibItems, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnOK = buttons->addButton(FxnTr("OK"), QDialogButtonBox::AcceptRole);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = buttons->addButton(FxnTr("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnOK, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
     connect(grdLibItems, &ui::GridView::RowDoubleClicked, this, [this] { accept(); });
-    body->addWidget(buttons);
+    body->addLayout(footer);
     root->addLayout(body, 1);
 
     resize(480, 420);

@@ -18,13 +18,11 @@
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/Fxn.Data.Domain.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.LibraryItems.h"
-#include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "shell/main/m_Cli_General.h"
 #include "core/Fxn.Cli.Services.HintManager.h"
+#include "shell/library/u_Cli_LibraryPanelLogic.h"
 #include "shell/library/w_Cli_Hint.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
@@ -62,10 +60,8 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
     FSvcDebugLogging = FxnResolveIfRegistered<IFxnServiceDebugLogging>();
     FSvcUserNotification = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
 
-    FTree->SetCanEditHandler([this](const QString& id, int) {
-        if (IsRootItem(id) || !FConnection) return false;
-        return FConnection->LibraryItems().GetItemKind(id) != kFxnLibKindSystemVariable;
-    });
+    FTree->SetCanEditHandler(
+        [this](const QString& id, int) { return FLogic && FLogic->CanEdit(id, IsRootItem(id)); });
     FTree->SetEditValidator(
         [this](const QString& id, int, QString& text) { return tvLibraryValidate(id, text); });
     FTree->SetEditHandler(
@@ -92,7 +88,7 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
                                                             node.IsTopLevel);
                      });
     connect(FTree, &ui::TreeList::NodeDoubleClicked, this,
-            [this](const QString&) { RunCommand("actnLibraryEdit"); });
+            [this](const QString&) { RunCommand(QStringLiteral("actnLibraryEdit")); });
     connect(FTree, &ui::TreeList::ContextMenuRequested, this,
             [this](const QPoint& pos, const QString&) { ShowContextMenu(pos); });
     FTree->View()->viewport()->installEventFilter(this);
@@ -125,6 +121,8 @@ TfrCliLibrary::~TfrCliLibrary() {
 void TfrCliLibrary::BindTable(TmodDataConnection& aConnection) {
     if (FTree->Table()) return;
     FConnection = &aConnection;
+    FStore = FxnLibraryPanelStore(aConnection);
+    FLogic = std::make_unique<TFxnLibraryPanelLogic>(*FStore);
     ui::TreeListConfig config;
     config.KeyField = QStringLiteral("idlibraryitems");
     config.ParentField = QStringLiteral("idparent");
@@ -132,11 +130,13 @@ void TfrCliLibrary::BindTable(TmodDataConnection& aConnection) {
     config.Columns = {{QStringLiteral("caption"), FxnTr("Caption"), true}};
     config.TopNodeText = FxnTr("Library items");
     config.MultiSelect = true;
-    FTree->SetTable(&aConnection.DoGetTable_UI(kTable), config);
+    FTree->SetTable(&FStore->LibraryItemsTable(), config);
 }
 
 void TfrCliLibrary::UnbindTable() {
     FTree->SetTable(nullptr, FTree->Config());
+    FLogic.reset();
+    FStore.reset();
     FConnection = nullptr;
 }
 
@@ -157,9 +157,7 @@ bool TfrCliLibrary::IsRootItem(const QString& anId) const {
 }
 
 int TfrCliLibrary::GetCurrentLibraryItemKind() const {
-    if (FCurrentIdLibraryItem.isEmpty() || IsRootItem(FCurrentIdLibraryItem) || !FConnection)
-        return -1;
-    return FConnection->LibraryItems().GetItemKind(FCurrentIdLibraryItem);
+    return FLogic ? FLogic->KindOf(FCurrentIdLibraryItem, IsRootItem(FCurrentIdLibraryItem)) : -1;
 }
 
 QStringList TfrCliLibrary::GetSelectedLibraryItemsIds() const {
@@ -189,17 +187,11 @@ QStringList TfrCliLibrary::TakeDroppedFiles(QString& oDroppedItemId) {
 
 bool TfrCliLibrary::tvLibraryValidate(const QString& anId, QString& aText) {
     FPreviousTvLibraryValue = FTree->CellText(anId, 0);
-    if (!FConnection) return true;
-    const QString unique = FConnection->LibraryItemsCache().GenerateUniqueCaption(aText, {anId});
-    if (unique == aText) return true;
-    const QString typed = aText;
-    aText = unique;
+    if (!FLogic) return true;
+    const QString warning = FLogic->ValidateCaption(anId, aText);
+    if (warning.isEmpty()) return true;
     if (FSvcUserNotification)
-        FSvcUserNotification->NotifyUser(
-            FxnTr("Invalid name. The library item name entered was invalid or already used and "
-                  "has been corrected from \"%1\" to \"%2\". Please check the library item name.")
-                .arg(typed, unique),
-            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, -1);
+        FSvcUserNotification->NotifyUser(warning, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, -1);
     return false;
 }
 
@@ -207,9 +199,9 @@ void TfrCliLibrary::tvLibraryEdited(const QString& anId, const QString& aText) {
     const QString previous =
         FPreviousTvLibraryValue.isEmpty() ? FTree->CellText(anId, 0) : FPreviousTvLibraryValue;
     FPreviousTvLibraryValue.clear();
-    if (!FConnection || aText == previous) return;
+    if (!FLogic) return;
     try {
-        FConnection->LibraryItems().SetItemCaption(anId, aText);
+        FLogic->StoreCaption(anId, aText, previous);
     } catch (const std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(e, QStringLiteral("TwinMain.tvLibraryEdited"));
@@ -219,48 +211,26 @@ void TfrCliLibrary::tvLibraryEdited(const QString& anId, const QString& aText) {
 
 void TfrCliLibrary::tvLibraryMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                                     const QStringList& aDraggedIds) {
-    if (aDraggedIds.isEmpty() || !FConnection) return;
+    if (aDraggedIds.isEmpty() || !FLogic) return;
     SendMessageToAllForms(CM_CancelLibraryEditing, 0, 0);
     FTree->CancelEditing();
-    if (anAttachId.isEmpty()) return;
-    dataset::TDAMemTable& table = FConnection->DoGetTable_UI(kTable);
-    table.DisableControls();
-    struct Enable {
-        dataset::TDAMemTable& Table;
-        ~Enable() { Table.EnableControls(); }
-    } enable{table};
-    for (const QString& id : aDraggedIds)
-        FConnection->LibraryItems().MoveItem(id, anAttachId,
-                                             static_cast<TFxnLibraryItemAttachMode>(aMode));
+    FLogic->MoveItems(anAttachId, static_cast<TFxnLibraryItemAttachMode>(aMode), aDraggedIds);
 }
 
-bool TfrCliLibrary::RunCommand(const char* aName) {
+bool TfrCliLibrary::RunCommand(const QString& aName) {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return false;
     general->UpdateActions();
-    QAction* action = general->Actions().action(QLatin1String(aName));
+    QAction* action = general->Actions().action(aName);
     if (!action || !action->isEnabled()) return false;
     action->trigger();
     return true;
 }
 
 bool TfrCliLibrary::tvLibraryKeyDown(QKeyEvent* anEvent) {
-    if (FTree->IsEditing()) return false;
-    const Qt::KeyboardModifiers mods = anEvent->modifiers() & ~Qt::KeypadModifier;
-    if (mods != Qt::ControlModifier) return false;
-    switch (anEvent->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return RunCommand("actnLibraryEdit");
-        case Qt::Key_Delete:
-            return RunCommand("actnLibraryDelete");
-        case Qt::Key_C:
-            return RunCommand("actnCopy");
-        case Qt::Key_V:
-            return RunCommand("actnPaste");
-        default:
-            return false;
-    }
+    const QString command = TFxnLibraryPanelLogic::CommandForKey(
+        anEvent->key(), anEvent->modifiers(), FTree->IsEditing());
+    return !command.isEmpty() && RunCommand(command);
 }
 
 void TfrCliLibrary::tvLibraryDrop(const QStringList& aPaths, const QString& aNodeId) {
@@ -293,10 +263,8 @@ void TfrCliLibrary::tvLibraryMouseMove(const QPoint& aPos) {
     if (id == FCurrentHoverNodeLibrary) return;
     FCurrentHoverNodeLibrary = id;
     const TFxnLibraryItemsCacheInfo* info =
-        !id.isEmpty() && FConnection && !IsRootItem(id)
-            ? FConnection->LibraryItemsCache().GetItemFromCache(id)
-            : nullptr;
-    if (!info || info->Kind == kFxnLibKindFolder) {
+        FLogic ? FLogic->PreviewOf(id, IsRootItem(id)) : nullptr;
+    if (!info) {
         hints->Hide();
         return;
     }

@@ -1,6 +1,7 @@
 // The panel "Library": the project's library items as a tree bound to the library items table of
-// the data connection, where the author renames items in place (with unique captions), arranges
-// them by dragging, opens an item's dialog and drops files to import them.
+// its store, its rules TFxnLibraryPanelLogic's, where the author renames items in place (with
+// unique captions), arranges them by dragging, opens an item's dialog and drops files to import
+// them.
 //
 // Choices made here:
 // - Items sort by caption; the top-level node shows "Library items" whatever its stored caption,
@@ -19,6 +20,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include "core/Fxn.Cli.Services.Events.h"
 #include "data/client/Fxn.Data.UI.h"
 #include "platform/ui/TreeList.h"
@@ -28,6 +31,8 @@ class QMenu;
 namespace fxn {
 
 class TmodDataConnection;
+class TFxnLibraryPanelLogic;
+class IFxnLibraryPanelStore;
 class IFxnServiceDebugLogging;
 class IFxnCliServiceUserNotification;
 
@@ -37,8 +42,8 @@ public:
     explicit TfrCliLibrary(QWidget* aParent = nullptr);
     ~TfrCliLibrary() override;
 
-    // Binds the tree to the connection's library items table (the panel may be made before the
-    // connection), and lets it go before the connection goes.
+    // Binds the tree to a store over the connection (the panel may be made before the
+    // connection), and lets both go before the connection goes.
     void BindTable(TmodDataConnection& aConnection);
     void UnbindTable();
     TmodDataConnection* Connection() const { return FConnection; }
@@ -82,11 +87,13 @@ private:
     void tvLibraryDrop(const QStringList& aPaths, const QString& aNodeId);
     void ShowContextMenu(const QPoint& aGlobalPos);
     // Runs a command of the command set when it is enabled; true when it ran.
-    bool RunCommand(const char* aName);
+    bool RunCommand(const QString& aName);
     int FieldOf(const ui::TreeListNodeInfo& aNode, const char* aField, int aDefault) const;
 
     ui::TreeList* FTree = nullptr;
     TmodDataConnection* FConnection = nullptr;
+    std::unique_ptr<IFxnLibraryPanelStore> FStore;
+    std::unique_ptr<TFxnLibraryPanelLogic> FLogic;
     QString FCurrentIdLibraryItem;
     QString FPreviousTvLibraryValue;
     QString FCurrentHoverNodeLibrary;

@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -23,11 +23,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/library/m_Cli_LibraryCommands.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
@@ -134,17 +137,15 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
     pbStatus->setObjectName(QStringLiteral("pbStatus"));
     pbStatus->hide();
     body->addWidget(pbStatus);
-    auto* buttons = new QDialogButtonBox(this);
-    btnOK = buttons->addButton(FxnTr("OK"), QDialogButtonBox::AcceptRole);
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = buttons->addButton(FxnTr("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    body->addWidget(buttons);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnOK, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    body->addLayout(footer);
     root->addLayout(body, 1);
 
+    // OK imports first; the import closes the dialog.
+    disconnect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnOK, &QPushButton::clicked, this, [this] { ImportAndClose(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(actnAddFiles, &QAction::triggered, this, [this] { AddFiles(); });
     connect(actnRemoveItems, &QAction::triggered, this, [this] {
         if (notify(FxnTr("Delete record?"), TMsgDlgType::mtConfirmation,

@@ -2,7 +2,6 @@
 #include "shell/library/w_Cli_LibraryItem.h"
 
 #include <QBuffer>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
@@ -27,6 +28,7 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/PropertyGrid.h"
 #include "richtext/RVData.h"
@@ -390,20 +392,15 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     pbProgress->setAccessibleName(FxnTr("Progress"));
     pbProgress->hide();
     body->addWidget(pbProgress);
-    auto* buttons = new QDialogButtonBox(this);
-    btnOK = buttons->addButton(FxnTr("OK"), QDialogButtonBox::AcceptRole);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = buttons->addButton(FxnTr("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    body->addWidget(buttons);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnOK, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    body->addLayout(footer);
     root->addLayout(body, 1);
 
     // The OK button checks and saves before the dialog closes.
+    disconnect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnOK, &QPushButton::clicked, this, [this] { AcceptItem(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(galCustomizeItem, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) {
                 if (!item || FShowingValues) return;

@@ -1,5 +1,6 @@
 // The application data module: project commands.
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_FileDialogs.h"
 
 #include "data/client/Fxn.Data.OutputNames.h"
 
@@ -137,6 +138,11 @@ const ActionSection kActionSections[] = {
     {"Application",
      {
          {.Name = "actnOptions", .Caption = "Options", .Image = 208},
+         // The Help page's links.
+         {.Name = "actnHelpContents", .Caption = "Help contents", .Image = 229},
+         {.Name = "actnContactUs", .Caption = "Contact us", .Image = 28},
+         {.Name = "actnCheckForUpdates", .Caption = "Check for updates", .Image = 201},
+         {.Name = "actnHomePage", .Caption = "Folionix on the web", .Image = 28},
          {.Name = "actnExit", .Caption = "Exit", .Image = 207},
          {.Name = "actnHistoryPrevious",
           .Caption = "Previous",
@@ -1437,40 +1443,14 @@ QString TmodGeneral::InitialFolder() {
 
 QString TmodGeneral::RunProjectFileDialog(QFileDialog& aDialog, const QString& aFolder,
                                           const QString& aFileName) {
-    // The dialog's settings are the caller's: they come back in every case.
-    const QString suffix = aDialog.defaultSuffix();
-    const QStringList filters = aDialog.nameFilters();
-    const QString filter = aDialog.selectedNameFilter();
-    const QUrl folder = aDialog.directoryUrl();
-    struct Restore {
-        QFileDialog& d;
-        QString suffix;
-        QStringList filters;
-        QString filter;
-        QUrl folder;
-        ~Restore() {
-            d.setDefaultSuffix(suffix);
-            d.setNameFilters(filters);
-            if (!filter.isEmpty()) d.selectNameFilter(filter);
-            d.setDirectoryUrl(folder);
-        }
-    } restore{aDialog, suffix, filters, filter, folder};
-    aDialog.setDefaultSuffix(QStringLiteral("fxn"));
-    const QStringList projectFilters = QtFileFilters(ProjectFileFilter());
-    aDialog.setNameFilters(projectFilters);
-    aDialog.selectNameFilter(projectFilters.first());
-    if (!aFolder.isEmpty()) {
-        QDir().mkpath(aFolder);
-        aDialog.setDirectory(aFolder);
-    }
-    aDialog.selectFile(aFileName);
-    if (FMainWindow) aDialog.setParent(FMainWindow, aDialog.windowFlags());
-    const int result = aDialog.exec();
-    // The dialog is kept for the next use: its file-name completion list goes with it.
-    for (QCompleter* completer : aDialog.findChildren<QCompleter*>())
-        if (completer->popup()) completer->popup()->hide();
-    if (result != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
-    return aDialog.selectedFiles().first();
+    if (!aFolder.isEmpty()) QDir().mkpath(aFolder);
+    TFxnFileDialogUse use;
+    use.Filters = QtFileFilters(ProjectFileFilter());
+    use.Suffix = QStringLiteral("fxn");
+    use.Folder = aFolder;
+    use.FileName = aFileName;
+    use.Parent = FMainWindow;
+    return FxnAskFileName(aDialog, use);
 }
 
 bool TmodGeneral::SaveCurrentProject() {

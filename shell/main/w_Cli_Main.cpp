@@ -75,6 +75,7 @@
 #include "shell/editor/u_Cli_RibbonEditing.h"
 #include "shell/tree/u_Cli_RibbonTopicMenus.h"
 #include "shell/tree/u_Cli_TreePanels.h"
+#include "data/Fxn.Data.Domain.h"
 #include "shell/find/w_Cli_FindAndReplace.h"
 #include "shell/analyzer/w_Cli_Analyzer.h"
 #include "shell/main/w_Cli_NewProject.h"
@@ -92,11 +93,10 @@ const QString kDockingKey = kSettingsKey + QStringLiteral("\\Docking");
 const QString kFormsKey = kSettingsKey + QStringLiteral("\\Forms");
 
 // The ids of the built-in variables whose cached values follow the project's fields.
-const char* const kProjectTitleVariable = "B9235B49A5C64DEEAD6502F78F73EC3D";
+const char* const kProjectTitleVariable = kFxnProjectTitleVariableId;
 const char* const kProjectFieldVariables[] = {
-    "CF7150479D3B46889E6D1C41742D7173", "76216A9BE275454EA7B940F39655BE9E",
-    "AC51F826D7DC46FE87CA564F5541A6B7", "3F8D1A5F6D97428C86FFC2BF75EA047C",
-    "EEAE286DB25D4A9AB26A596ED5E76F39"};
+    kFxnProjectAuthorVariableId, kFxnProjectCommentVariableId, kFxnProjectCopyrightVariableId,
+    kFxnProjectSummaryVariableId, kFxnProjectVersionVariableId};
 
 QHash<QString, TFxnFrameFactory>& frameFactories() {
     static QHash<QString, TFxnFrameFactory> factories;
@@ -112,6 +112,10 @@ public:
 private:
     QString caption_;
 };
+
+void openAddress(const QString& anAddress) {
+    QDesktopServices::openUrl(QUrl(anAddress));
+}
 
 template <class F>
 void guarded(IFxnServiceDebugLogging* log, const char* name, F&& f) {
@@ -343,8 +347,13 @@ void TwinMain::BuildBackstage() {
     auto* help = new QWidget;
     auto* helpLayout = new QHBoxLayout(help);
     auto* links = new QVBoxLayout;
-    auto gallery = [&](const char* name, const QString& caption,
-                       std::initializer_list<std::pair<int, QString>> items) {
+    // Each item of a gallery runs a command of the command set.
+    struct TLink {
+        int Image;
+        QString Text;
+        const char* Command;
+    };
+    auto gallery = [&](const char* name, const QString& caption, std::vector<TLink> items) {
         auto* title = new QLabel(caption, help);
         QFont bold = title->font();
         bold.setBold(true);
@@ -354,20 +363,27 @@ void TwinMain::BuildBackstage() {
         g->setObjectName(QLatin1String(name));
         g->setCaption(caption);
         int tag = 0;
-        for (const auto& [image, text] : items)
-            g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image), text,
-                       tag++);
+        for (const TLink& item : items)
+            g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, item.Image),
+                       item.Text, tag++);
+        connect(g, &ui::Gallery::itemClicked, this, [general, items](int aTag) {
+            if (aTag < 0 || aTag >= int(items.size())) return;
+            if (QAction* a =
+                    general->Actions().action(QLatin1String(items[std::size_t(aTag)].Command)))
+                if (a->isEnabled()) a->trigger();
+        });
         links->addWidget(g);
         return g;
     };
     backViewSupport = gallery("backViewSupport", FxnTr("Support"),
-                              {{229, FxnTr("Help contents")},
-                               {229, FxnTr("Getting started")},
-                               {28, FxnTr("Contact us")}});
+                              {{229, FxnTr("Help contents"), "actnHelpContents"},
+                               {229, FxnTr("Getting started"), "actnHelpContents"},
+                               {28, FxnTr("Contact us"), "actnContactUs"}});
     backViewTools = gallery("backViewTools", FxnTr("Tools"),
-                            {{208, FxnTr("Options")}, {201, FxnTr("Check for updates")}});
-    backViewFollow =
-        gallery("backViewFollow", FxnTr("Follow"), {{28, FxnTr("Folionix on the web")}});
+                            {{208, FxnTr("Options"), "actnOptions"},
+                             {201, FxnTr("Check for updates"), "actnCheckForUpdates"}});
+    backViewFollow = gallery("backViewFollow", FxnTr("Follow"),
+                             {{28, FxnTr("Folionix on the web"), "actnHomePage"}});
     links->addStretch(1);
     helpLayout->addLayout(links, 1);
     auto* about = new QVBoxLayout;
@@ -401,25 +417,9 @@ void TwinMain::BuildBackstage() {
     about->addStretch(1);
     helpLayout->addLayout(about, 1);
     back->addPage(FxnTr("Help"), help);
-    auto web = [](const QString& anAddress) { QDesktopServices::openUrl(QUrl(anAddress)); };
-    connect(backViewSupport, &ui::Gallery::itemClicked, this, [web](int tag) {
-        if (tag == 0 || tag == 1)
-            OpenHelpFile();
-        else if (tag == 2)
-            web(TFxnSiteAddresses::Contact());
+    connect(imgLogo, &QToolButton::clicked, this, [general] {
+        if (QAction* a = general->Actions().action(QStringLiteral("actnHomePage"))) a->trigger();
     });
-    connect(backViewTools, &ui::Gallery::itemClicked, this, [web](int tag) {
-        if (tag == 0) {
-            if (QAction* a =
-                    TmodGeneral::Instance()->Actions().action(QStringLiteral("actnOptions")))
-                if (a->isEnabled()) a->trigger();
-        } else if (tag == 1) {
-            web(TFxnSiteAddresses::Download(ProgramVersionText));
-        }
-    });
-    connect(backViewFollow, &ui::Gallery::itemClicked, this,
-            [web](int) { web(TFxnSiteAddresses::HomePage()); });
-    connect(imgLogo, &QToolButton::clicked, this, [web] { web(TFxnSiteAddresses::HomePage()); });
     for (const QString& name :
          FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("backstage.after"))))
         if (QAction* a = general->Actions().action(name)) back->addCommand(a);
@@ -524,6 +524,12 @@ void TwinMain::_DoFinishLoading() {
              barRibbon->searchBox()->selectAll();
          }},
         {"actnDebugWindow", [this] { FSvcEvents->OnDebugWindowNeeded().Invoke(); }},
+        // The Help page's links: the manual, the maker's pages.
+        {"actnHelpContents", [] { OpenHelpFile(); }},
+        {"actnContactUs", [] { openAddress(TFxnSiteAddresses::Contact()); }},
+        {"actnCheckForUpdates",
+         [] { openAddress(TFxnSiteAddresses::Download(ProgramVersionText)); }},
+        {"actnHomePage", [] { openAddress(TFxnSiteAddresses::HomePage()); }},
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
@@ -538,8 +544,7 @@ void TwinMain::_DoFinishLoading() {
         return result;
     };
     // The panels made with the window bind their trees now that the data connection exists.
-    if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
-    if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
+    BindTreePanelTables();
     BuildRibbon();
     JoinLibraryToMainWindow(*this);
     BindTopicTools();

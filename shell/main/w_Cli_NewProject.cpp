@@ -20,6 +20,7 @@
 #include "import/u_Cli_ImporterChm.h"
 #include "platform/container/Container.h"
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_FileDialogs.h"
 
 namespace fxn {
 
@@ -136,21 +137,15 @@ bool TwinNewProject::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lytLblImportExistingToc && event->type() == QEvent::MouseButtonRelease) {
         TmodGeneral* general = TmodGeneral::Instance();
         if (!general) return true;
-        QFileDialog& dialog = general->OpenDialog();
-        const QStringList filters = dialog.nameFilters();
-        const QString filter = dialog.selectedNameFilter();
         using L = NewProjectDialogLogic;
-        const QStringList importFilters = TmodGeneral::QtFileFilters(
+        TFxnFileDialogUse use;
+        use.Filters = TmodGeneral::QtFileFilters(
             QStringList{FxnTr(L::kFilterAll), FxnTr(L::kFilterHelpFile), FxnTr(L::kFilterProject),
                         FxnTr(L::kFilterAnyFile)}
                 .join(QLatin1Char('|')));
-        dialog.setNameFilters(importFilters);
-        dialog.selectNameFilter(importFilters.first());
-        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        const QString file = chosen ? dialog.selectedFiles().first() : QString();
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filter);
-        if (chosen) ImportTableOfContents(file);
+        use.Suffix = general->OpenDialog().defaultSuffix();
+        const QString file = FxnAskFileName(general->OpenDialog(), use);
+        if (!file.isEmpty()) ImportTableOfContents(file);
         return true;
     }
     return TFxnForm::eventFilter(watched, event);

@@ -17,6 +17,7 @@
 #include "platform/settings/RegistryStore.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_FileDialogs.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
 namespace fxn {
@@ -118,12 +119,12 @@ TwinInstallDictionaries::TwinInstallDictionaries(QWidget* aParent, IFxnDictionar
 void TwinInstallDictionaries::browse() {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
-    QFileDialog& d = general->OpenDialog();
-    d.setNameFilters(TmodGeneral::QtFileFilters(TFxnInstallDictionariesLogic::FileFilter()));
-    d.setDefaultSuffix(QStringLiteral("oxt"));
-    d.setFileMode(QFileDialog::ExistingFile);
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty())
-        edDictionaryPath->setText(d.selectedFiles().first());
+    TFxnFileDialogUse use;
+    use.Filters = TmodGeneral::QtFileFilters(TFxnInstallDictionariesLogic::FileFilter());
+    use.Suffix = QStringLiteral("oxt");
+    use.FileMode = QFileDialog::ExistingFile;
+    const QString file = FxnAskFileName(general->OpenDialog(), use);
+    if (!file.isEmpty()) edDictionaryPath->setText(file);
 }
 
 void TwinInstallDictionaries::install() {

@@ -33,6 +33,7 @@
 #include "platform/ui/DialogHeader.h"
 #include "shell/templates/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
 #include "shell/main/m_Cli_General.h"
+#include "shell/main/u_Cli_FileDialogs.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
@@ -66,38 +67,16 @@ void Notify(const QString& aMessage, TMsgDlgType aType) {
         n->NotifyUser(aMessage, aType, {TMsgDlgBtn::mbOK}, -1);
 }
 
-// Runs a shared file dialog set up as asked; its four settings come back afterwards.
+// Runs a shared file dialog set up as asked; its settings come back afterwards.
 QString RunBorrowedDialog(QFileDialog& aDialog, QWidget* aParent,
                           const TFxnScriptFileDialog& aSettings) {
-    const QString suffix = aDialog.defaultSuffix();
-    const QStringList filters = aDialog.nameFilters();
-    const QString filter = aDialog.selectedNameFilter();
-    const QUrl folder = aDialog.directoryUrl();
-    struct Restore {
-        QFileDialog& d;
-        QString suffix;
-        QStringList filters;
-        QString filter;
-        QUrl folder;
-        ~Restore() {
-            d.setDefaultSuffix(suffix);
-            d.setNameFilters(filters);
-            if (!filter.isEmpty()) d.selectNameFilter(filter);
-            d.setDirectoryUrl(folder);
-        }
-    } restore{aDialog, suffix, filters, filter, folder};
-    aDialog.setDefaultSuffix(aSettings.DefaultExt);
-    const QStringList qtFilters = TmodGeneral::QtFileFilters(aSettings.Filter);
-    aDialog.setNameFilters(qtFilters);
-    if (aSettings.FilterIndex >= 1 && aSettings.FilterIndex <= qtFilters.size())
-        aDialog.selectNameFilter(qtFilters.at(aSettings.FilterIndex - 1));
-    if (!aSettings.InitialDir.isEmpty()) aDialog.setDirectory(aSettings.InitialDir);
-    QWidget* oldParent = aDialog.parentWidget();
-    aDialog.setParent(aParent, aDialog.windowFlags());
-    const int result = aDialog.exec();
-    aDialog.setParent(oldParent, aDialog.windowFlags());
-    if (result != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
-    return aDialog.selectedFiles().first();
+    TFxnFileDialogUse use;
+    use.Filters = TmodGeneral::QtFileFilters(aSettings.Filter);
+    use.SelectedFilter = aSettings.FilterIndex - 1;
+    use.Suffix = aSettings.DefaultExt;
+    use.Folder = aSettings.InitialDir;
+    use.Parent = aParent;
+    return FxnAskFileName(aDialog, use);
 }
 
 }  // namespace

@@ -13,12 +13,9 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
 #include "core/Fxn.Cli.Services.Localization.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Keywords.h"
-#include "data/client/Fxn.Data.Topics.h"
-#include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "platform/container/Container.h"
 #include "shell/tree/fr_Cli_Toc.h"
+#include "shell/tree/u_Cli_KeywordsLogic.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/tree/u_Cli_TreePanels.h"
 #include "shell/main/u_Cli_ImageLists.h"
@@ -59,28 +56,23 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
                            QKeySequence(Qt::Key_Space)});
     FTree->SetFocusHandler([this](const QString&, const QString& id) {
         FCurrentIdKeyword = id;
-        // The keyword commands follow the keyword; the root row is none.
+        if (FLogic) FLogic->SetCurrentIdKeyword(id);
+        // The keyword commands follow the keyword.
         if (IFxnCliMainWindow* main = FxnMainWindow())
-            main->SetCurrentIdKeyword(
-                FTree->ChildIds(QString()).contains(id, Qt::CaseInsensitive) ? QString() : id);
+            main->SetCurrentIdKeyword(TFxnKeywordsLogic::KeywordForMainWindow(
+                id, FTree->ChildIds(QString()).contains(id, Qt::CaseInsensitive)));
         UpdateKeywordsAssociation();
     });
     connect(FTree, &ui::TreeList::ContextMenuRequested, this,
             [this](const QPoint& aPos, const QString&) { FxnShowPanelContextMenu(this, aPos); });
     FTree->SetImages(shell::FxnImageListIcons(shell::TFxnImageListKind::Keywords),
-                     [this](const ui::TreeListNodeInfo& node) {
-                         if (node.IsTopLevel) return shell::kKeywordIconRoot;
-                         return FCurrentKeywordsAssociated.contains(node.Id)
-                                    ? shell::kKeywordIconLinked
-                                    : shell::kKeywordIconKeyword;
-                     });
+                     [this](const ui::TreeListNodeInfo& node) { return nodeImage(node); });
     FTree->View()->viewport()->installEventFilter(this);
 
     if (auto* global = FxnResolveIfRegistered<IFxnCliOptionsGlobal>())
         if (auto* settings = FxnResolveIfRegistered<IFxnCliOptionsSettings>())
             TFxnTreeListConventions(*global, *settings, FSvcDebugLogging)
                 .SetupCommonProperties_TreeList(FTree);
-    BindTable();
     FTree->SetExtendedMode(false);
 
     if (FSvcEvents) {
@@ -102,13 +94,30 @@ TfrCliKeywords::~TfrCliKeywords() {
     if (FCommands.KeywordsPanel() == this) FCommands.SetKeywordsPanel(nullptr);
 }
 
-void TfrCliKeywords::UnbindTable() {
-    FTree->SetTable(nullptr, FTree->Config());
+int TfrCliKeywords::nodeImage(const ui::TreeListNodeInfo& aNode) const {
+    if (!FLogic) return aNode.IsTopLevel ? shell::kKeywordIconRoot : shell::kKeywordIconKeyword;
+    switch (FLogic->ImageOf(aNode.Id, aNode.IsTopLevel)) {
+        case TFxnKeywordImage::Root:
+            return shell::kKeywordIconRoot;
+        case TFxnKeywordImage::Linked:
+            return shell::kKeywordIconLinked;
+        case TFxnKeywordImage::Keyword:
+            break;
+    }
+    return shell::kKeywordIconKeyword;
 }
 
-void TfrCliKeywords::BindTable() {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection || FTree->Table()) return;
+void TfrCliKeywords::UnbindTable() {
+    FTree->SetTable(nullptr, FTree->Config());
+    FLogic.reset();
+    FStore.reset();
+}
+
+void TfrCliKeywords::BindTable(std::unique_ptr<IFxnKeywordsStore> aStore) {
+    if (!aStore || FTree->Table()) return;
+    FStore = std::move(aStore);
+    FLogic = std::make_unique<TFxnKeywordsLogic>(*FStore);
+    FLogic->SetCurrentIdKeyword(FCurrentIdKeyword);
     ui::TreeListConfig config;
     config.KeyField = QStringLiteral("idkeywords");
     config.ParentField = QStringLiteral("idparent");
@@ -116,7 +125,7 @@ void TfrCliKeywords::BindTable() {
     config.Columns = {{QStringLiteral("caption"), tr("Caption"), true}};
     config.TopNodeText = FxnTr("Project keywords");
     config.MultiSelect = true;
-    FTree->SetTable(&connection->DoGetTable_UI(QStringLiteral("keywords")), config);
+    FTree->SetTable(&FStore->KeywordsTable(), config);
 }
 
 QStringList TfrCliKeywords::GetSelectedKeywordIds() const {
@@ -129,26 +138,17 @@ void TfrCliKeywords::ForEachKeywordSelectedDo(const TFxnSelectedExecMethod& anOp
 }
 
 void TfrCliKeywords::UpdateKeywordsAssociation() {
-    FCurrentKeywordsAssociated.clear();
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    const QString topic = FHost.GetCurrentIdTopic();
-    bool checked = false;
-    if (connection && !topic.isEmpty()) {
-        for (const QString& id : connection->TopicsKeywords().GetKeywordsAssociatedWithTopic(topic))
-            FCurrentKeywordsAssociated.insert(id);
-        checked =
-            !FCurrentIdKeyword.isEmpty() &&
-            connection->TopicsKeywords().AreTopicAndKeywordAssociated(topic, FCurrentIdKeyword);
-    }
+    const bool changed = FLogic && FLogic->UpdateAssociation(FHost.GetCurrentIdTopic());
     FTree->RefreshLayout();
-    if (checked != FAssociationChecked) {
-        FAssociationChecked = checked;
-        if (FAssociationCheckHandler) FAssociationCheckHandler(checked);
-    }
+    if (changed && FAssociationCheckHandler) FAssociationCheckHandler(FLogic->AssociationChecked());
 }
 
 bool TfrCliKeywords::IsKeywordLinked(const QString& aKeywordId) const {
-    return FCurrentKeywordsAssociated.contains(aKeywordId);
+    return FLogic && FLogic->IsLinked(aKeywordId);
+}
+
+bool TfrCliKeywords::GetKeywordAssociationChecked() const {
+    return FLogic && FLogic->AssociationChecked();
 }
 
 void TfrCliKeywords::SetAssociationCheckHandler(std::function<void(bool)> aHandler) {
@@ -156,19 +156,10 @@ void TfrCliKeywords::SetAssociationCheckHandler(std::function<void(bool)> aHandl
 }
 
 void TfrCliKeywords::ToggleLink(const QString& aKeywordId) {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!FLogic) return;
     const QString topic = FHost.GetCurrentIdTopic();
-    if (!connection || topic.isEmpty() || aKeywordId.isEmpty()) return;
-    FCommands.RunGuarded(
-        [&] {
-            TFxnTopicsKeywords& links = connection->TopicsKeywords();
-            if (links.AreTopicAndKeywordAssociated(topic, aKeywordId))
-                links.DissociateTopicFromKeyword(topic, aKeywordId);
-            else
-                links.AssociateTopicWithKeyword(topic, aKeywordId);
-            return true;
-        },
-        QStringLiteral("TwinMain.tvKeywordsClick"));
+    FCommands.RunGuarded([&] { return FLogic->ToggleLink(topic, aKeywordId); },
+                         QStringLiteral("TwinMain.tvKeywordsClick"));
     UpdateKeywordsAssociation();
 }
 
@@ -181,10 +172,9 @@ void TfrCliKeywords::StartCaptionEditing() {
 }
 
 void TfrCliKeywords::tvKeywordsEdited(const QString& anId, const QString& aText) {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
+    if (!FLogic) return;
     try {
-        connection->Keywords().SetKeywordCaption(anId, aText);
+        FLogic->StoreCaption(anId, aText);
     } catch (const std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(e, QStringLiteral("TwinMain.tvKeywordsEdited"));
@@ -196,63 +186,44 @@ void TfrCliKeywords::tvKeywordsMoveTo(const QString& anAttachId, ui::TreeAttachM
     if (aDraggedIds.isEmpty()) return;
     SendMessageToAllForms(CM_CancelKeywordsEditing, 0, 0);
     FTree->CancelEditing();
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
-    dataset::TDAMemTable& table = connection->DoGetTable_UI(QStringLiteral("keywords"));
-    table.DisableControls();
+    if (!FLogic) return;
     FCommands.RunGuarded(
         [&] {
-            if (!anAttachId.isEmpty())
-                for (const QString& id : aDraggedIds)
-                    connection->Keywords().MoveKeyword(id, anAttachId,
-                                                       static_cast<TFxnKeywordsAttachMode>(aMode));
+            FLogic->MoveKeywords(anAttachId, static_cast<TFxnKeywordsAttachMode>(aMode),
+                                 aDraggedIds);
             return true;
         },
         QStringLiteral("TwinMain.tvKeywordsMoveTo"));
-    table.EnableControls();
 }
 
 bool TfrCliKeywords::tvKeywordsKeyDown(QKeyEvent* anEvent) {
-    const Qt::KeyboardModifiers mods = anEvent->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::NoModifier && anEvent->key() == Qt::Key_Space) {
-        return FCommands.RunGuarded([&] {
-            FCommands.actnKeywordAssociationExecute();
-            return true;
-        });
-    }
-    // Insert adds a keyword, Delete deletes the focused one, as with Ctrl.
-    if (mods == Qt::NoModifier &&
-        (anEvent->key() == Qt::Key_Insert || anEvent->key() == Qt::Key_Delete))
-        return FCommands.RunGuarded([&] {
-            if (anEvent->key() == Qt::Key_Insert)
-                FCommands.actnKeywordAddExecute(false);
-            else
-                FCommands.actnKeywordDeleteExecute();
-            return true;
-        });
-    if (mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier))
-        return false;
-    const bool shift = mods & Qt::ShiftModifier;
+    using C = TFxnKeywordsKeyCommand;
+    const C command = TFxnKeywordsLogic::CommandForKey(anEvent->key(), anEvent->modifiers());
+    if (command == C::None) return false;
     return FCommands.RunGuarded([&] {
-        switch (anEvent->key()) {
-            case Qt::Key_Left:
-                if (shift) return false;
-                FCommands.actnKeywordMoveLeftExecute();
-                return true;
-            case Qt::Key_Right:
-                if (shift) return false;
-                FCommands.actnKeywordMoveRightExecute();
-                return true;
-            case Qt::Key_Insert:
-                FCommands.actnKeywordAddExecute(shift);
-                return true;
-            case Qt::Key_Delete:
-                if (shift) return false;
+        switch (command) {
+            case C::ToggleAssociation:
+                FCommands.actnKeywordAssociationExecute();
+                break;
+            case C::Add:
+                FCommands.actnKeywordAddExecute(false);
+                break;
+            case C::AddChild:
+                FCommands.actnKeywordAddExecute(true);
+                break;
+            case C::Delete:
                 FCommands.actnKeywordDeleteExecute();
-                return true;
-            default:
-                return false;
+                break;
+            case C::MoveLeft:
+                FCommands.actnKeywordMoveLeftExecute();
+                break;
+            case C::MoveRight:
+                FCommands.actnKeywordMoveRightExecute();
+                break;
+            case C::None:
+                break;
         }
+        return true;
     });
 }
 

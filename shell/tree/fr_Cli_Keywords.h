@@ -1,6 +1,7 @@
-// The panel "Keywords": the project's keyword index as a tree bound to the keywords table of the
-// data connection, where the author also links keywords to the current topic: a keyword's image
-// shows whether it is linked, and a click on the image or Space toggles the link.
+// The panel "Keywords": the project's keyword index as a tree bound to the keywords table of its
+// store, its rules TFxnKeywordsLogic's, where the author also links keywords to the current
+// topic: a keyword's image shows whether it is linked, and a click on the image or Space toggles
+// the link.
 //
 // Choices made here:
 // - Keywords sort by caption; the top-level node shows "Project keywords" and cannot be renamed.
@@ -10,11 +11,11 @@
 //   caption cell.
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "data/client/Fxn.Data.UI.h"
@@ -24,6 +25,8 @@ namespace fxn {
 
 class TFxnCliTreeCommands;
 class IFxnCliTocHost;
+class TFxnKeywordsLogic;
+class IFxnKeywordsStore;
 
 class TfrCliKeywords : public QWidget, public IFxnUITree {
     Q_OBJECT
@@ -31,9 +34,10 @@ public:
     TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTocHost& aHost);
     ~TfrCliKeywords() override;
 
-    // Binds the tree to the data connection's table once the connection exists (the panel may
-    // be made before it), and lets it go before the connection goes.
-    void BindTable();
+    // Binds the tree to the store's keywords table (the panel may be made before the project's
+    // connection exists; a bound panel keeps its store), and lets the store go before the
+    // connection goes. Unbound, no keyword is linked and edits and moves do nothing.
+    void BindTable(std::unique_ptr<IFxnKeywordsStore> aStore);
     void UnbindTable();
 
     ui::TreeList* tvKeywords() const { return FTree; }
@@ -47,7 +51,7 @@ public:
     bool IsKeywordLinked(const QString& aKeywordId) const;
     // Whether the focused keyword is linked with the current topic (the association command's
     // check mark); the handler hears every change of it.
-    bool GetKeywordAssociationChecked() const { return FAssociationChecked; }
+    bool GetKeywordAssociationChecked() const;
     void SetAssociationCheckHandler(std::function<void(bool)> aHandler);
     // A click on a keyword's image: links or unlinks it with the current topic.
     void ToggleLink(const QString& aKeywordId);
@@ -67,13 +71,14 @@ private:
     void tvKeywordsMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                           const QStringList& aDraggedIds);
     bool tvKeywordsKeyDown(QKeyEvent* anEvent);
+    int nodeImage(const ui::TreeListNodeInfo& aNode) const;
 
     TFxnCliTreeCommands& FCommands;
     IFxnCliTocHost& FHost;
+    std::unique_ptr<IFxnKeywordsStore> FStore;
+    std::unique_ptr<TFxnKeywordsLogic> FLogic;
     ui::TreeList* FTree = nullptr;
     QString FCurrentIdKeyword;
-    QSet<QString> FCurrentKeywordsAssociated;
-    bool FAssociationChecked = false;
     std::function<void(bool)> FAssociationCheckHandler;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;

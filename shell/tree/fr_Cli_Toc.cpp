@@ -15,12 +15,9 @@
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.StatusCache.h"
-#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/tree/u_Cli_TocLogic.h"
 #include "shell/tree/u_Cli_TreePanels.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "data/Fxn.Data.Domain.h"
@@ -39,7 +36,8 @@ QString fieldText(const dataset::TDAMemRow* row, int field) {
 
 // ---- the stand-in host ----------------------------------------------------------------------
 
-TFxnCliTocState::TFxnCliTocState() {
+TFxnCliTocState::TFxnCliTocState(std::function<bool()> aProjectIsOpen)
+    : FProjectIsOpen(std::move(aProjectIsOpen)) {
     FSvcEvents = FxnResolveIfRegistered<IFxnCliServiceEvents>();
 }
 
@@ -52,8 +50,7 @@ void TFxnCliTocState::TocFocusedNodeChanged(const QString& aPreviousId, const QS
 }
 
 void TFxnCliTocState::processCurrentTopic() {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection || !connection->Projects().GetProjectIsOpen()) return;
+    if (!FProjectIsOpen || !FProjectIsOpen()) return;
     ++FProcessed;
     if (!FSvcEvents) return;
     FSvcEvents->OnUICurrentTopicChanged().Invoke(FPreviousIdTopic, FCurrentIdTopic);
@@ -83,9 +80,7 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
     FTree->SetEditHandler([this](const QString& id, int column, const QString& text) {
         tvTocEdited(id, column, text);
     });
-    FTree->SetCanEditHandler([this](const QString& id, int column) {
-        return column == 0 || id.compare(QLatin1String(kFxnRootTopicId), Qt::CaseInsensitive) != 0;
-    });
+    FTree->SetCanEditHandler(&TFxnTocLogic::CanEdit);
     FTree->SetMoveHandler([this](const QString& attach, ui::TreeAttachMode mode,
                                  const QStringList& ids) { tvTocMoveTo(attach, mode, ids); });
     FTree->SetKeyHandler([this](QKeyEvent* e) { return tvTocKeyDown(e); });
@@ -108,7 +103,6 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
             TFxnTreeListConventions(*global, *settings, FSvcDebugLogging)
                 .SetupCommonProperties_TreeList(FTree);
 
-    BindTable();
     SetTocTreeViewExtendedMode(false);
 
     if (FSvcEvents) {
@@ -132,21 +126,17 @@ TfrCliToc::~TfrCliToc() {
     if (FCommands.TocPanel() == this) FCommands.SetTocPanel(nullptr);
 }
 
-int TfrCliToc::NodeImageIndex(const ui::TreeListNodeInfo& aNode, int anIconIndex) {
-    if (aNode.IsTopLevel) return shell::kTopicIconProject;
-    if (anIconIndex != -1) return anIconIndex;
-    if (!aNode.HasChildren) return shell::kTopicIconPage;
-    return aNode.Expanded ? shell::kTopicIconOpen : shell::kTopicIconClosed;
-}
-
 void TfrCliToc::UnbindTable() {
     FTree->SetTable(nullptr, FTree->Config());
+    FLogic.reset();
+    FStore.reset();
 }
 
-void TfrCliToc::BindTable() {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection || FTree->Table()) return;
-    dataset::TDAMemTable& table = connection->DoGetTable_UI(QStringLiteral("topics"));
+void TfrCliToc::BindTable(std::unique_ptr<IFxnTocStore> aStore) {
+    if (!aStore || FTree->Table()) return;
+    FStore = std::move(aStore);
+    FLogic = std::make_unique<TFxnTocLogic>(*FStore);
+    dataset::TDAMemTable& table = FStore->TopicsTable();
     ui::TreeListConfig config;
     config.KeyField = QStringLiteral("idtopics");
     config.ParentField = QStringLiteral("idparent");
@@ -161,19 +151,19 @@ void TfrCliToc::BindTable() {
     FTree->SetImages(shell::FxnImageListIcons(shell::TFxnImageListKind::Topics),
                      [icon](const ui::TreeListNodeInfo& node) {
                          bool ok = false;
-                         int index = fieldText(node.Row, icon).toInt(&ok);
-                         return NodeImageIndex(node, ok ? index : -1);
+                         const int index = fieldText(node.Row, icon).toInt(&ok);
+                         return TFxnTocLogic::NodeImageIndex(node.IsTopLevel, node.HasChildren,
+                                                             node.Expanded, ok ? index : -1);
                      });
     refreshStateImages();
-    // Hidden topics are drawn italic, those not generated also struck out, grey unless selected.
     const int visibility = table.FieldIndex(QStringLiteral("visibility"));
     FTree->SetStyleHook(
         [visibility](const ui::TreeListNodeInfo& node, int, QStyleOptionViewItem& option) {
             if (node.IsTopLevel || !node.Row) return;
-            const QString v = fieldText(node.Row, visibility);
-            if (v != QLatin1String("1") && v != QLatin1String("2")) return;
+            const TFxnTocLook look = TFxnTocLogic::LookOf(fieldText(node.Row, visibility));
+            if (look == TFxnTocLook::Normal) return;
             option.font.setItalic(true);
-            option.font.setStrikeOut(v == QLatin1String("2"));
+            option.font.setStrikeOut(look == TFxnTocLook::NotGenerated);
             if (!(option.state & QStyle::State_Selected)) {
                 option.palette.setColor(QPalette::Text, QColor(128, 128, 128));
                 option.palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
@@ -182,25 +172,16 @@ void TfrCliToc::BindTable() {
 }
 
 void TfrCliToc::refreshStateImages() {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
     dataset::TDAMemTable* table = FTree->Table();
-    if (!connection || !table) return;
-    const TFxnStatusCache& cache = connection->StatusCache();
+    if (!FStore || !table) return;
     std::vector<QIcon> icons;
-    QStringList ids;
-    for (int i = 0; i < cache.ImgListStatus().Count(); ++i)
-        icons.emplace_back(QPixmap::fromImage(cache.ImgListStatus().Image(i, QSize(16, 16))));
-    for (const TFxnStatusInfo& s : cache.StatusList()) ids << s.Id;
+    for (const QImage& image : FStore->StatusImages())
+        icons.emplace_back(QPixmap::fromImage(image));
     const int status = table->FieldIndex(QStringLiteral("idstatus"));
-    FTree->SetStateImages(std::move(icons), [ids, status](const ui::TreeListNodeInfo& node) {
-        const QString id = fieldText(node.Row, status);
-        if (id.isEmpty() ||
-            id.compare(QLatin1String(kFxnDefaultStatusId), Qt::CaseInsensitive) == 0)
-            return -1;
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            if (ids[i].compare(id, Qt::CaseInsensitive) == 0) return int(i);
-        return -1;
-    });
+    FTree->SetStateImages(
+        std::move(icons), [ids = FStore->StatusIds(), status](const ui::TreeListNodeInfo& node) {
+            return TFxnTocLogic::StateImageIndex(ids, fieldText(node.Row, status));
+        });
 }
 
 void TfrCliToc::SetTocTreeViewExtendedMode(bool aValue) {
@@ -237,35 +218,17 @@ void TfrCliToc::ForEachTopicSelectedDo(bool doLockControls,
                                        const TFxnSelectedExecMethod& anOperation) {
     if (!anOperation) return;
     const QStringList ids = GetSelectedTocTopicIds();
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    const bool lock = doLockControls && connection;
-    if (lock) connection->BeginUpdateDataControls(data::dcgAll);
-    try {
-        for (const QString& id : ids) anOperation(id);
-    } catch (...) {
-        if (lock) connection->EndUpdateDataControls(data::dcgAll);
-        throw;
-    }
-    if (lock) connection->EndUpdateDataControls(data::dcgAll);
+    const auto run = [&anOperation](const QString& id) { anOperation(id); };
+    if (FLogic)
+        FLogic->ForEachTopic(ids, doLockControls, run);
+    else
+        for (const QString& id : ids) run(id);
 }
 
 void TfrCliToc::tvTocEdited(const QString& anId, int aColumn, const QString& aText) {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
+    if (!FLogic) return;
     try {
-        TFxnTopics& topics = connection->Topics();
-        if (aColumn == 0) {
-            topics.SetTopicCaption(anId, aText);
-            if (FSvcEvents)
-                FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(
-                    QStringList{QString::fromLatin1(kFxnTopicTitleVariableId)});
-        } else if (aColumn == 1) {
-            topics.SetTopicHelpId(anId, aText);
-        } else if (aColumn == 2) {
-            bool ok = false;
-            const int context = aText.trimmed().toInt(&ok);
-            topics.SetTopicHelpContext(anId, ok ? context : 0);
-        }
+        FLogic->StoreEdit(anId, aColumn, aText);
     } catch (const std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(e, QStringLiteral("TwinMain.tvTocEdited"));
@@ -277,66 +240,46 @@ void TfrCliToc::tvTocMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
     if (aDraggedIds.isEmpty()) return;
     SendMessageToAllForms(CM_CancelTocEditing, 0, 0);
     FTree->CancelEditing();
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
-    dataset::TDAMemTable& table = connection->DoGetTable_UI(QStringLiteral("topics"));
-    table.DisableControls();
+    if (!FLogic) return;
     try {
-        if (!anAttachId.isEmpty())
-            connection->Topics().MoveTopic(aDraggedIds.first(), anAttachId,
-                                           static_cast<TFxnTopicsAttachMode>(aMode));
+        FLogic->MoveTopics(anAttachId, static_cast<TFxnTopicsAttachMode>(aMode), aDraggedIds);
     } catch (const std::exception& e) {
-        table.EnableControls();
         FCommands.ReportError(e, QStringLiteral("TwinMain.tvTocMoveTo"));
-        return;
     }
-    table.EnableControls();
 }
 
 bool TfrCliToc::tvTocKeyDown(QKeyEvent* anEvent) {
-    const Qt::KeyboardModifiers mods = anEvent->modifiers() & ~Qt::KeypadModifier;
-    // Insert adds a topic after the focused one, Delete deletes it, as with Ctrl.
-    if (mods == Qt::NoModifier &&
-        (anEvent->key() == Qt::Key_Insert || anEvent->key() == Qt::Key_Delete))
-        return FCommands.RunGuarded([&] {
-            if (anEvent->key() == Qt::Key_Insert)
-                FCommands.actnTocAddExecute(TFxnCliTreeCommands::TocAdd::Add);
-            else
-                FCommands.actnTocDeleteExecute();
-            return true;
-        });
-    if (!(mods & Qt::ControlModifier)) return false;
-    const bool shift = mods & Qt::ShiftModifier;
-    if (mods & ~(Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    using C = TFxnTocKeyCommand;
+    const C command = TFxnTocLogic::CommandForKey(anEvent->key(), anEvent->modifiers());
+    if (command == C::None) return false;
     return FCommands.RunGuarded([&] {
-        switch (anEvent->key()) {
-            case Qt::Key_Left:
-                if (shift) return false;
-                FCommands.actnMoveLeftExecute();
-                return true;
-            case Qt::Key_Up:
-                if (shift) return false;
-                FCommands.actnMoveUpExecute();
-                return true;
-            case Qt::Key_Right:
-                if (shift) return false;
-                FCommands.actnMoveRightExecute();
-                return true;
-            case Qt::Key_Down:
-                if (shift) return false;
-                FCommands.actnMoveDownExecute();
-                return true;
-            case Qt::Key_Insert:
-                FCommands.actnTocAddExecute(shift ? TFxnCliTreeCommands::TocAdd::AddChild
-                                                  : TFxnCliTreeCommands::TocAdd::Add);
-                return true;
-            case Qt::Key_Delete:
-                if (shift) return false;
+        using Add = TFxnCliTreeCommands::TocAdd;
+        switch (command) {
+            case C::Add:
+                FCommands.actnTocAddExecute(Add::Add);
+                break;
+            case C::AddChild:
+                FCommands.actnTocAddExecute(Add::AddChild);
+                break;
+            case C::Delete:
                 FCommands.actnTocDeleteExecute();
-                return true;
-            default:
-                return false;
+                break;
+            case C::MoveLeft:
+                FCommands.actnMoveLeftExecute();
+                break;
+            case C::MoveUp:
+                FCommands.actnMoveUpExecute();
+                break;
+            case C::MoveRight:
+                FCommands.actnMoveRightExecute();
+                break;
+            case C::MoveDown:
+                FCommands.actnMoveDownExecute();
+                break;
+            case C::None:
+                break;
         }
+        return true;
     });
 }
 

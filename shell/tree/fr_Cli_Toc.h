@@ -1,13 +1,13 @@
-// The panel "Table of contents": the project's topics as a tree bound to the topics table of the
-// data connection. Its focused node is the program's current topic; in-place edits, drops and
-// the tree's keys run through the data-access classes and the tree commands, and the tree shows
-// what the table then holds.
+// The panel "Table of contents": the project's topics as a tree bound to the topics table of its
+// store. Its focused node is the program's current topic; in-place edits, drops and the tree's
+// keys run through its rules (TFxnTocLogic) and the tree commands, and the tree shows what the
+// table then holds.
 //
 // Choices made here:
 // - The current topic lives with its host (IFxnCliTocHost), the main window's state; until the
 //   main window holds it, TFxnCliTocState stands in: it keeps the ids, the change lock and the
 //   extended mode and runs the current-topic steps that exist here (the two events), deferred to
-//   the event loop and only while a project is open.
+//   the event loop and only while a project is open (as the function it is made with answers).
 // - The panel answers the user-interface facade for the topic tree (OnUIControlNeeded with the
 //   topic tree) when nobody answered before it, and implements the facade's tree interface.
 #pragma once
@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "data/client/Fxn.Data.UI.h"
@@ -25,6 +26,8 @@
 namespace fxn {
 
 class TFxnCliTreeCommands;
+class TFxnTocLogic;
+class IFxnTocStore;
 
 // What the topic panel needs of the main window.
 class IFxnCliTocHost {
@@ -43,7 +46,8 @@ public:
 class TFxnCliTocState : public QObject, public IFxnCliTocHost {
     Q_OBJECT
 public:
-    TFxnCliTocState();
+    // Without the function no project counts as open.
+    explicit TFxnCliTocState(std::function<bool()> aProjectIsOpen = {});
     QString GetCurrentIdTopic() const override { return FCurrentIdTopic; }
     QString GetPreviousIdTopic() const { return FPreviousIdTopic; }
     bool GetTocChangeLocked() const override { return FTocChangeLocked; }
@@ -54,15 +58,13 @@ public:
 
 private:
     void processCurrentTopic();
+    std::function<bool()> FProjectIsOpen;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     QString FCurrentIdTopic;
     QString FPreviousIdTopic;
     bool FTocChangeLocked = false;
     int FProcessed = 0;
 };
-
-// The id of the built-in variable "Topic Title", whose previews follow the current topic.
-inline constexpr char kFxnTopicTitleVariableId[] = "28B12790AD814335B259D5BF8DC67AD1";
 
 class TfrCliToc : public QWidget, public IFxnUITree {
     Q_OBJECT
@@ -71,9 +73,10 @@ public:
     TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTocHost& aHost);
     ~TfrCliToc() override;
 
-    // Binds the tree to the data connection's table once the connection exists (the panel may
-    // be made before it), and lets it go before the connection goes.
-    void BindTable();
+    // Binds the tree to the store's topics table (the panel may be made before the project's
+    // connection exists; a bound panel keeps its store), and lets the store go before the
+    // connection goes. Unbound, edits and moves do nothing.
+    void BindTable(std::unique_ptr<IFxnTocStore> aStore);
     void UnbindTable();
 
     ui::TreeList* tvToc() const { return FTree; }
@@ -93,9 +96,6 @@ public:
     // data-aware controls of all table groups suspended; they resume also when it raises.
     void ForEachTopicSelectedDo(bool doLockControls, const TFxnSelectedExecMethod& anOperation);
 
-    // The image shown for a node: 42 for the top-level node, else its icon, or 8, 1 or 0.
-    static int NodeImageIndex(const ui::TreeListNodeInfo& aNode, int anIconIndex);
-
     // IFxnUITree
     bool IsInplaceEditing() override;
     void CancelInplaceEdit() override;
@@ -111,6 +111,8 @@ private:
 
     TFxnCliTreeCommands& FCommands;
     IFxnCliTocHost& FHost;
+    std::unique_ptr<IFxnTocStore> FStore;
+    std::unique_ptr<TFxnTocLogic> FLogic;
     ui::TreeList* FTree = nullptr;
     bool FExtended = true;
     IFxnCliServiceEvents* FSvcEvents = nullptr;

@@ -15,7 +15,10 @@
 #include "shell/tree/fr_Cli_Toc.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.TreePanelStores.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
 #include "data/Fxn.Data.Domain.h"
@@ -34,6 +37,26 @@ void FxnShowPanelContextMenu(QWidget* aFrame, const QPoint& aGlobalPos) {
 
 namespace {
 IFxnCliTocHost* gHost = nullptr;
+
+// The one place the tree panels take the running connection: their stores are made over it.
+TmodDataConnection* runningConnection() {
+    return TmodDataConnection::Instance();
+}
+
+bool projectIsOpen() {
+    TmodDataConnection* connection = runningConnection();
+    return connection && connection->Projects().GetProjectIsOpen();
+}
+
+void bindToc(TfrCliToc& aPanel) {
+    if (TmodDataConnection* connection = runningConnection())
+        aPanel.BindTable(FxnTocStore(*connection));
+}
+
+void bindKeywords(TfrCliKeywords& aPanel) {
+    if (TmodDataConnection* connection = runningConnection())
+        aPanel.BindTable(FxnKeywordsStore(*connection));
+}
 
 // The main window as the panels' host: its current topic, which a focused node changes.
 class TMainWindowTocHost : public IFxnCliTocHost {
@@ -70,7 +93,7 @@ IFxnCliTocHost& currentTocHost() {
 
 IFxnCliTocHost& FxnTocHost() {
     if (gHost) return *gHost;
-    static auto* standIn = new TFxnCliTocState();  // lives as long as the program
+    static auto* standIn = new TFxnCliTocState(&projectIsOpen);  // lives as long as the program
     return *standIn;
 }
 
@@ -158,12 +181,21 @@ void LeaveTreePanels(const IFxnCliMainWindow& aMain) {
     host.reset();
 }
 
+void BindTreePanelTables() {
+    if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) bindToc(*toc);
+    if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) bindKeywords(*keywords);
+}
+
 void RegisterTreePanels() {
     shell::RegisterShellPanel(QStringLiteral("toc"), [](QWidget* parent) -> QWidget* {
-        return new TfrCliToc(parent, FxnTreeCommands(), currentTocHost());
+        auto* panel = new TfrCliToc(parent, FxnTreeCommands(), currentTocHost());
+        bindToc(*panel);
+        return panel;
     });
     shell::RegisterShellPanel(QStringLiteral("keywords"), [](QWidget* parent) -> QWidget* {
-        return new TfrCliKeywords(parent, FxnTreeCommands(), currentTocHost());
+        auto* panel = new TfrCliKeywords(parent, FxnTreeCommands(), currentTocHost());
+        bindKeywords(*panel);
+        return panel;
     });
     RegisterLibraryPanel();
 }

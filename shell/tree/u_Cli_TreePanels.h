@@ -4,6 +4,8 @@
 // Choices made here:
 // - The host is the stand-in state (TFxnCliTocState) until the main window sets itself as host
 //   (SetFxnTocHost); the panels ask the host set at each call, so they may be made first.
+// - The panels are bound to stores over the running data connection when they are made, and
+//   again (BindTreePanelTables) once the connection exists; a bound panel stays as it is.
 #pragma once
 
 class QPoint;
@@ -17,6 +19,8 @@ class IFxnCliMainWindow;
 
 // Registers the two panel factories with the shell's panel registry.
 void RegisterTreePanels();
+// Binds the topic and keyword panels to stores over the running data connection.
+void BindTreePanelTables();
 // Makes the main window the panels' host (its current topic; a focused node makes a topic
 // current there) and the source of the large image list the library's placeholder frame draws
 // from. The tree commands become the handlers of their actions

@@ -2,7 +2,6 @@
 #include "shell/tree/w_Cli_KeywordAssociation.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/TreeList.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
@@ -67,11 +67,10 @@ TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, Q
     lblStats->setObjectName(QStringLiteral("lblStats"));
     lblStats->setTextFormat(Qt::PlainText);
     layout->addWidget(lblStats);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    layout->addLayout(footer);
     resize(460, 520);
     KeepFormSize();
     setMinimumSize(360, 360);

@@ -2,8 +2,8 @@
 #include "shell/tree/w_Cli_Status.h"
 
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/GridView.h"
 #include "shell/main/u_Cli_ImageLists.h"
@@ -79,16 +80,12 @@ TwinStatus::TwinStatus(IFxnStatusListStore& aStore, QWidget* aParent)
     availableLayout->addWidget(grdStatus, 1);
     body->addWidget(available, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(T("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(T("Cancel"), QDialogButtonBox::RejectRole);
-    ok->setAccessibleName(ok->text());
-    cancel->setAccessibleName(cancel->text());
-    body->addWidget(buttons);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    ui::addOkCancelButtons(this, footer, T("OK"), T("Cancel"), false);
+    body->addLayout(footer);
     root->addLayout(body);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(actnAdd, &QAction::triggered, this, [this] { actnAddExecute(); });
     connect(edStatus, &QLineEdit::returnPressed, this, [this] { actnAddExecute(); });
     connect(edStatus, &QLineEdit::textChanged, this, [this] { updateActions(); });

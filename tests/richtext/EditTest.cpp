@@ -302,6 +302,13 @@ TEST(Edit, CaretStepsByCharacterLineAndParagraph) {
         EXPECT_EQ(ed.Caret(), c.expected)
             << int(c.move) << " from " << c.start.ItemNo << "," << c.start.Offset;
         EXPECT_FALSE(ed.SelectionExists());
+        // The view's steps answer the same position and leave the caret alone.
+        if (c.move == rvcmLeft || c.move == rvcmRight) {
+            ed.SetCaret(0, 0);
+            EXPECT_EQ(c.move == rvcmLeft ? ed.StepLeft(c.start) : ed.StepRight(c.start), c.expected)
+                << int(c.move) << " from " << c.start.ItemNo << "," << c.start.Offset;
+            EXPECT_EQ(ed.Caret(), (TRVEditPosition{0, 0}));
+        }
     }
     // A character outside the basic plane is one step.
     Doc wide;

@@ -37,6 +37,10 @@ TEST(TopicEditorDrops, TheKindOfADragDecidesWhatItBecomes) {
         {"a library drag", true, {}, false, false, D::LibraryItems},
         {"one Markdown file", false, {"/t/notes.md"}, false, false, D::Document},
         {"one Word file, upper case", false, {"/t/REPORT.DOCX"}, false, false, D::Document},
+        {"one text file", false, {"/t/notes.txt"}, false, false, D::Document},
+        {"one XHTML page", false, {"/t/page.xhtml"}, false, false, D::Document},
+        // No reader reads a Word 97 file: it goes to the import like any other file.
+        {"one old Word file", false, {"/t/old.doc"}, false, true, D::Import},
         {"a picture", false, {"/t/map.png"}, false, true, D::Import},
         {"a picture without the import", false, {"/t/map.png"}, false, false, D::Refused},
         {"two documents", false, {"/t/a.md", "/t/b.txt"}, false, true, D::Import},

@@ -34,6 +34,14 @@ QStringList namesOf(const TRVStyleTemplateCollection& c) {
     return r;
 }
 
+// The set a reset gives where no default style set file is found (the program ships none, and
+// the tests' home holds none): the standard templates, in their order.
+QStringList standardNames() {
+    TRVStyleTemplateCollection standard;
+    standard.AddStandardStyleTemplates();
+    return namesOf(standard);
+}
+
 class General : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,7 +80,8 @@ protected:
 TEST_F(General, FinishLoadingResetsTheMainSetSilently) {
     EXPECT_EQ(templates().Count(), 0);
     FinishLoading();
-    EXPECT_EQ(templates().Count(), 44);
+    ASSERT_GT(templates().Count(), 0);
+    EXPECT_EQ(namesOf(templates()), standardNames());
     EXPECT_EQ(templates()[0].Name, QStringLiteral("Normal"));
     EXPECT_EQ(announced, 0);
     // Lent to the editors through the bus.
@@ -86,7 +95,7 @@ TEST_F(General, TheProjectsSetIsResetSavedAndLoadedWithTheProject) {
     const QString file = dir.filePath(QStringLiteral("g.fxn"));
     ASSERT_FALSE(connection->Projects().NewProject(file).isEmpty());
     EXPECT_EQ(announced, 1);  // reset before the new project
-    EXPECT_EQ(templates().Count(), 44);
+    EXPECT_EQ(namesOf(templates()), standardNames());
     // Every item after the new project (the table's load announced its first row before).
     ASSERT_FALSE(invalidated.isEmpty());
     EXPECT_EQ(invalidated.last(), QString());

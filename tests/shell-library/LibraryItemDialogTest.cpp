@@ -412,28 +412,5 @@ TEST_F(LibraryItemDialog, SnippetAndVariableThroughTheWidgets) {
     EXPECT_TRUE(shownText.contains(QStringLiteral("Hello from the snippet")));
 }
 
-TEST_F(LibraryItemDialog, Screenshots) {
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    const QString picture = png("shown.png", Qt::darkCyan);
-    for (int kind : {1, 2, 5, 6, 7, 8, 11}) {
-        shelltest::whenModal([&](QWidget* w) {
-            if (kind == 1) qobject_cast<TwinLibraryItem*>(w)->SetIncludedFile(picture);
-            w->grab().save(QStringLiteral("%1/dialog-kind-%2.png").arg(folder).arg(kind));
-            static_cast<QDialog*>(w)->reject();
-        });
-        FxnLibraryCommands().actnLibraryAddExecute(kind);
-    }
-    const QString box = item("Folder", kFxnLibKindFolder);
-    item("Inside", kFxnLibKindPicture, kFxnLibSourceFile, box);
-    item("Address", kFxnLibKindMovie, kFxnLibSourceUrl, box);
-    item("Value", kFxnLibKindVariable);
-    tree()->ExpandAll();
-    window->grab().save(folder + QStringLiteral("/window.png"));
-    general->Actions().action(QStringLiteral("actnFocusPanelLibrary"))->trigger();
-    settle();
-    panel()->grab().save(folder + QStringLiteral("/panel.png"));
-}
-
 }  // namespace
 }  // namespace librarytest

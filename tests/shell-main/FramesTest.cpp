@@ -581,24 +581,3 @@ TEST_F(Frames, RenamingTheRootTopicUpdatesTheTitleEdit) {
     settle();
     EXPECT_EQ(frame->findChild<QLineEdit*>("edProjectTitle")->text(), "From the tree");
 }
-
-TEST_F(Frames, Screenshots) {
-    const QString folder = QDir::current().absoluteFilePath("screenshots");
-    QDir().mkpath(folder);
-    select(ids["Alpha"]);
-    ASSERT_NE(editor(), nullptr);
-    type("Getting started with the editor");
-    QTest::keyClick(editor()->Editor(), Qt::Key_Return);
-    type("A second paragraph, with enough words to wrap the line when the panel is narrow.");
-    QTest::keyClick(editor()->Editor(), Qt::Key_Home);
-    QTest::keyClick(editor()->Editor(), Qt::Key_End, Qt::ShiftModifier);
-    settle();
-    EXPECT_TRUE(window->grab().save(folder + "/main-topic-editor.png"));
-    select(connection->Topics().GetProjectTopic());
-    ASSERT_NE(options(), nullptr);
-    for (int i = 0; i < options()->Pages()->count(); ++i) {
-        options()->Pages()->setCurrentIndex(i);
-        settle();
-        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/project-options-%1.png").arg(i)));
-    }
-}

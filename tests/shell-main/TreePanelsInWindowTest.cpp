@@ -216,12 +216,32 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     const QString system = window->lblVersion->text().section(QLatin1Char('\n'), 1);
     EXPECT_TRUE(system.endsWith(", Qt " + QString::fromLatin1(qVersion()))) << system.toStdString();
     EXPECT_FALSE(system.contains(QSysInfo::kernelVersion())) << system.toStdString();
-    // The tools gallery's first item runs the options command once it has a handler.
-    int ran = 0;
-    general->SetActionHandler("actnOptions", [&ran] { ++ran; });
+    // Each gallery item runs its command (here a recording handler in place of the page it opens).
+    QStringList ran;
+    for (const char* name : {"actnHelpContents", "actnContactUs", "actnOptions",
+                             "actnCheckForUpdates", "actnHomePage"})
+        general->SetActionHandler(name, [&ran, name] { ran << name; });
     general->UpdateActions();
-    emit window->backViewTools->itemClicked(0);
-    EXPECT_EQ(ran, 1);
+    const struct {
+        ui::Gallery* Gallery;
+        int Item;
+        const char* Command;
+    } items[] = {
+        {window->backViewSupport, 0, "actnHelpContents"},
+        {window->backViewSupport, 1, "actnHelpContents"},
+        {window->backViewSupport, 2, "actnContactUs"},
+        {window->backViewTools, 0, "actnOptions"},
+        {window->backViewTools, 1, "actnCheckForUpdates"},
+        {window->backViewFollow, 0, "actnHomePage"},
+    };
+    for (const auto& item : items) {
+        ran.clear();
+        emit item.Gallery->itemClicked(item.Item);
+        EXPECT_EQ(ran, QStringList{item.Command}) << item.Command;
+    }
+    ran.clear();
+    window->findChild<QToolButton*>("imgLogo")->click();
+    EXPECT_EQ(ran, QStringList{"actnHomePage"});
     // No manual ships beside the test program: the help items open nothing.
     EXPECT_FALSE(TwinMain::OpenHelpFile());
     const QString folder = QDir::current().absoluteFilePath("screenshots");

@@ -432,31 +432,6 @@ TEST_F(MainWindow, ADroppedProjectFileOpensAndOtherFilesAreRefused) {
     }
 }
 
-TEST_F(MainWindow, Screenshots) {
-    // Written under the build tree for a look: the welcome frame, then a project.
-    const QString folder = QDir::current().absoluteFilePath("screenshots");
-    QDir().mkpath(folder);
-    window->resize(1200, 800);
-    settle();
-    EXPECT_TRUE(window->grab().save(folder + "/main-welcome.png"));
-    EXPECT_TRUE(window->WelcomeFrame()->grab().save(folder + "/welcome-frame.png"));
-    const QStringList lines = {"Introduction", "\tWelcome", "Getting Started"};
-    ASSERT_TRUE(general->NewProject("Shots", 1033, &lines, QString(), false));
-    settle();
-    const QImage shot = window->grab().toImage();
-    EXPECT_EQ(shot.width(), window->width());
-    EXPECT_TRUE(shot.save(folder + "/main-project.png"));
-    action("actnTocExtendedView")->trigger();
-    settle();
-    EXPECT_TRUE(action("actnTocExtendedView")->isChecked());
-    EXPECT_TRUE(window->grab().save(folder + "/main-project-extended.png"));
-    action("actnTocExtendedView")->trigger();
-    window->barRibbon->showBackstage();
-    settle();
-    EXPECT_TRUE(window->grab().save(folder + "/main-backstage.png"));
-    window->barRibbon->hideBackstage();
-}
-
 TEST(Display, WithoutADisplayTheWindowRunExitsWithItsMessage) {
     const QString program = qEnvironmentVariable("FXN_BIN_DIR") + "/fxn7";
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();

@@ -28,6 +28,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
+#include "data/client/Fxn.Data.TreePanelStores.h"
 #include "data/client/Fxn.Data.UI.h"
 #include "shell/tree/fr_Cli_Keywords.h"
 #include "shell/tree/fr_Cli_Toc.h"
@@ -90,12 +91,15 @@ protected:
         ASSERT_FALSE(connection->Projects()
                          .NewProject(dir.filePath(QStringLiteral("p%1.fxn").arg(++projects)))
                          .isEmpty());  // cases that start again take a new file
-        host = std::make_unique<TFxnCliTocState>();
+        host = std::make_unique<TFxnCliTocState>(
+            [this] { return connection->Projects().GetProjectIsOpen(); });
         commands = std::make_unique<TFxnCliTreeCommands>();
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
         toc = new TfrCliToc(window.get(), *commands, *host);
         keywords = new TfrCliKeywords(window.get(), *commands, *host);
+        toc->BindTable(FxnTocStore(*connection));
+        keywords->BindTable(FxnKeywordsStore(*connection));
         layout->addWidget(toc);
         layout->addWidget(keywords);
         window->resize(700, 500);

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "richtext/RVDocXReader.h"
+#include "richtext/RVDocumentFormats.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVItem.h"
@@ -96,14 +97,8 @@ QByteArray readFileAsRVF(const QString& fileName, TRVStyle* style) {
     TRVDocument into(style);
     QString error;
     bool ok = false;
-    if (ext == u"rtf")
-        ok = RVLoadRTFFromFile(into, fileName, error);
-    else if (ext == u"htm" || ext == u"html")
-        ok = RVLoadHTMLFromFile(into, fileName, error);
-    else if (ext == u"docx")
-        ok = RVLoadDocXFromFile(into, fileName, error);
-    else if (ext == u"md" || ext == u"markdown")
-        ok = RVLoadMarkdownFromFile(into, fileName, error);
+    if (const TRVDocumentFormat* format = RVDocumentFormatOf(fileName))
+        ok = format->ReadFile(into, fileName, error);
     else if (file.open(QIODevice::ReadOnly)) {
         for (const QString& line : QString::fromUtf8(file.read(64 << 20)).split(u'\n'))
             into.AddText(line.endsWith(u'\r') ? line.chopped(1) : line, 0, 0);
@@ -265,9 +260,11 @@ const std::vector<R>& rows() {
         // Inserting.
         r.push_back({"rvActionInsertFile", true, Needs::Editor, [](Context& c) {
                          if (!c.Actions.Dialogs.OpenFile) return false;
+                         QStringList patterns{QStringLiteral("*.fxc"), QStringLiteral("*.rvf")};
+                         for (const QString& ext : RVDocumentExtensions())
+                             patterns << QStringLiteral("*.") + ext;
                          const QString file = c.Actions.Dialogs.OpenFile(
-                             QStringLiteral("Documents (*.fxc *.rvf *.rtf *.docx *.htm *.html "
-                                            "*.md *.txt)"));
+                             QStringLiteral("Documents (%1)").arg(patterns.join(u' ')));
                          const QByteArray stream =
                              file.isEmpty() ? QByteArray()
                                             : readFileAsRVF(file, c.Editor.Document().GetRVStyle());
