@@ -211,10 +211,59 @@ void TRVEditControlAccessible::scrollToSubstring(int aStartIndex, int) {
         bar->setValue(bar->value() + r.top() - control()->viewport()->height() / 3);
 }
 
+namespace {
+
+// A colour of a text style as a reader is told it; system colours other than the window's
+// text colour are left out.
+QString colorText(TColor c) {
+    if (c == clWindowText) return QStringLiteral("rgb(0,0,0)");
+    if (c < 0) return {};
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+}
+
+}  // namespace
+
 QString TRVEditControlAccessible::attributes(int anOffset, int* aStartOffset,
                                              int* anEndOffset) const {
     *aStartOffset = *anEndOffset = anOffset;
-    return {};
+    TRVEditor* e = editor();
+    if (!e) return {};
+    TCustomRVData& data = e->EditedData();
+    const TRVLinearText linear(data);
+    if (anOffset < 0 || anOffset >= linear.Length() || data.ItemCount() == 0) return {};
+    // The run is the item's characters (a line feed before a line has its own, plain run).
+    const TRVEditPosition at = linear.ToPosition(anOffset);
+    const int start = linear.ToLinear({at.ItemNo, 0});
+    const int end = start + itemLength(data, at.ItemNo);
+    if (anOffset >= end) {
+        *aStartOffset = anOffset;
+        *anEndOffset = anOffset + 1;
+        return {};
+    }
+    *aStartOffset = start;
+    *anEndOffset = end;
+    const TCustomRVItemInfo* item = data.GetItem(at.ItemNo);
+    const TRVStyle* style = data.GetRVStyle();
+    if (!style || item->StyleNo < 0 || item->StyleNo >= int(style->TextStyles.size())) return {};
+    // The text style in the names a text widget uses, which the bridge passes on.
+    const TFontInfo& font = style->TextStyles[size_t(item->StyleNo)];
+    QStringList parts;
+    parts << QStringLiteral("font-family:\"%1\"").arg(font.FontName)
+          << QStringLiteral("font-size:%1pt").arg(font.SizeDouble / 2.0)
+          << QStringLiteral("font-weight:%1").arg(font.Style.Has(fsBold) ? 700 : 400)
+          << QStringLiteral("font-style:%1")
+                 .arg(font.Style.Has(fsItalic) ? QStringLiteral("italic")
+                                               : QStringLiteral("normal"));
+    QStringList decorations;
+    if (font.Style.Has(fsUnderline)) decorations << QStringLiteral("underline");
+    if (font.Style.Has(fsStrikeOut)) decorations << QStringLiteral("line-through");
+    if (!decorations.isEmpty())
+        parts << QStringLiteral("text-decoration:") + decorations.join(QLatin1Char(' '));
+    if (const QString color = colorText(font.Color); !color.isEmpty())
+        parts << QStringLiteral("color:") + color;
+    if (const QString back = colorText(font.BackColor); !back.isEmpty() && font.BackColor != clNone)
+        parts << QStringLiteral("background-color:") + back;
+    return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
 }  // namespace fxn

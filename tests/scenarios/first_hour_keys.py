@@ -104,6 +104,13 @@ def scenario():
     else:
         fx.type_text(tip_of(program, "Bold").lower())
     fx.wait_for("the topic editor focused after Bold", lambda: fx.focused(editor))
+    # A screen reader hears the word's weight among its text attributes.
+    word = fx.text_of(editor).index("today")
+
+    def weight():
+        attributes = editor.queryText().getAttributes(word)
+        return attributes if "700" in str(attributes) else None
+    fx.wait_for("the bold weight in the word's text attributes", weight)
 
     # Lists: numbered from F12, bulleted from Shift+F12, each ended by an empty item.
     fx.key("ctrl+End", "Return", "F12")

@@ -206,3 +206,52 @@ TEST(AccessibleEditControl, AnEditIsToldAsItsInsertionRemovalOrReplacement) {
         EXPECT_EQ(applied, c.after);
     }
 }
+
+// A reader asks what the text at an offset looks like: the run of the item's characters with its
+// font, size, weight, slant, decoration and colour; a line feed and offsets beyond are plain.
+TEST(AccessibleEditControl, TextAttributesFollowTheItemsStyle) {
+    TRVStyle style;
+    TFontInfo bold = style.TextStyles[0];
+    bold.Style.Include(fsBold);
+    bold.Style.Include(fsUnderline);
+    bold.Color = 0x0000FF;  // red
+    bold.SetSize(14);
+    style.TextStyles.push_back(bold);
+    TRVDocument doc(&style);
+    doc.AddText(QStringLiteral("Plain "), 0, 0);
+    doc.AddText(QStringLiteral("bold"), int(style.TextStyles.size()) - 1, 0).SetSameAsPrev(true);
+    doc.AddText(QStringLiteral("next"), 0, 0);
+    TRVEditor editor(doc);
+    TRVEditControl control;
+    control.SetEditor(&editor);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_NE(a, nullptr);
+    QAccessibleTextInterface* t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        int offset;
+        int start, end;
+        QStringList has, lacks;
+    } cases[] = {
+        {2, 0, 6, {"font-weight:400", "font-style:normal", "font-size:10pt"}, {"text-decoration"}},
+        {7,
+         6,
+         10,
+         {"font-weight:700", "text-decoration:underline", "color:rgb(255,0,0)", "font-size:14pt",
+          "font-family:\"Arial\""},
+         {}},
+        {10, 10, 11, {}, {"font"}},  // the line feed
+        {11, 11, 15, {"font-weight:400"}, {}},
+        {99, 99, 99, {}, {"font"}},
+    };
+    for (const Case& c : cases) {
+        int start = -1, end = -1;
+        const QString attributes = t->attributes(c.offset, &start, &end);
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+        for (const QString& part : c.has)
+            EXPECT_TRUE(attributes.contains(part)) << c.offset << ": " << attributes.toStdString();
+        for (const QString& part : c.lacks)
+            EXPECT_FALSE(attributes.contains(part)) << c.offset << ": " << attributes.toStdString();
+    }
+}
