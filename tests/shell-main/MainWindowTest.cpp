@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include "MainFixture.h"
+#include "shell/main/u_Cli_ImageLists.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Options.Global.h"
@@ -591,4 +592,16 @@ TEST_F(MainWindow, PlacementIsRestoredWithoutGrowing) {
               QPoint(560, 240));
     EXPECT_EQ(TwinMain::KeepOnScreen(QRect(1800, 100, 800, 600), screens, screens[0]).topLeft(),
               QPoint(1800, 100));
+}
+
+TEST_F(MainWindow, EveryCommandShowsAnIconOfItsOwn) {
+    // The neutral icon (a grey square with a circle) stands for no drawing: no command a menu,
+    // the ribbon or the command search shows is drawn with it.
+    QStringList neutral;
+    for (const QString& name : general->Actions().names()) {
+        QAction* a = general->Actions().action(name);
+        if (!a || a->text().isEmpty()) continue;
+        if (a->property("imageIndex").toInt() == shell::kCommandImageNeutral) neutral << name;
+    }
+    EXPECT_TRUE(neutral.isEmpty()) << neutral.join(", ").toStdString();
 }
