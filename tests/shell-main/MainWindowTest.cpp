@@ -575,6 +575,22 @@ TEST_F(MainWindow, AStoredLayoutLackingAPanelGivesTheDesignedOne) {
     EXPECT_TRUE(window->dockManager->isAutoHide("pnlKeywords"));
 }
 
+TEST_F(MainWindow, AMaximisedWindowComesBackMaximisedWithItsNormalPlace) {
+    window->setGeometry(100, 120, 900, 640);
+    settle();
+    window->setWindowState(Qt::WindowMaximized);
+    settle();
+    ASSERT_TRUE(window->isMaximized());
+    answers = {};
+    ASSERT_TRUE(window->close());
+    Stop();
+    Start();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    window->setWindowState(Qt::WindowNoState);
+    settle();
+    EXPECT_EQ(window->geometry().size(), QSize(900, 640));
+}
+
 TEST_F(MainWindow, PlacementIsRestoredWithoutGrowing) {
     window->setGeometry(100, 120, 900, 640);
     settle();
