@@ -1,6 +1,8 @@
 // The interface language and everything around its choice.
 #include "core/Fxn.Cli.Services.Localization.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +42,29 @@ const TFxnLocaleInfo* RowOfLcid(std::uint32_t lcid) {
     return nullptr;
 }
 
+// The table's codes that are no locale names: Qt would read them as another country's.
+struct TFxnLegacyLocale {
+    const char* Code;
+    const char* QtName;   // the locale Qt knows by another name, or none
+    const char* Region;   // the region's name where Qt has none
+};
+const TFxnLegacyLocale kLegacyLocales[] = {
+    {"zh-c", "zh_CN", nullptr},
+    {"zh-h", "zh_HK", nullptr},
+    {"zh-s", "zh_SG", nullptr},
+    {"zh-m", "zh_MO", nullptr},
+    {"en-cb", nullptr, "Caribbean"},
+};
+
+const TFxnLegacyLocale* LegacyLocaleOf(const QString& tableName) {
+    for (const TFxnLegacyLocale& l : kLegacyLocales)
+        if (tableName.compare(QLatin1String(l.Code), Qt::CaseInsensitive) == 0) return &l;
+    return nullptr;
+}
+
 QLocale QtLocaleOf(const QString& tableName) {
+    if (const TFxnLegacyLocale* legacy = LegacyLocaleOf(tableName); legacy && legacy->QtName)
+        return QLocale(QLatin1String(legacy->QtName));
     return QLocale(QString(tableName).replace(QLatin1Char('-'), QLatin1Char('_')));
 }
 
@@ -168,6 +192,9 @@ QString TFxnCliServiceLocalization::GetWindowsLocaleName(std::uint32_t aLocale, 
         if (lcid == 1034) country += QStringLiteral(", ") + FxnTr("Traditional Sort");
         if (lcid == 3082) country += QStringLiteral(", ") + FxnTr("International Sort");
     }
+    // A region Qt has no locale of is named as such, never as the language's first country.
+    if (const TFxnLegacyLocale* legacy = LegacyLocaleOf(row->Name); legacy && legacy->Region)
+        country = FxnTr(legacy->Region);
     return neutral ? language : QStringLiteral("%1 (%2)").arg(language, country);
 }
 
@@ -224,10 +251,14 @@ void TFxnCliServiceLocalization::InitLocalizationSystem() {
             break;
     }
 
-    for (const TFxnLocaleInfo& row : LocaleTable())
-        FLanguageList.push_back(
-            {GetWindowsLocaleName(static_cast<std::uint32_t>(row.Lcid), false, QString()),
-             static_cast<std::uint32_t>(row.Lcid)});
+    // One entry per language identifier (the table names some twice, "no-no" and "nb-no").
+    for (const TFxnLocaleInfo& row : LocaleTable()) {
+        const auto lcid = static_cast<std::uint32_t>(row.Lcid);
+        if (std::any_of(FLanguageList.begin(), FLanguageList.end(),
+                        [lcid](const TFxnLanguageListItem& i) { return i.lcid == lcid; }))
+            continue;
+        FLanguageList.push_back({GetWindowsLocaleName(lcid, false, QString()), lcid});
+    }
     FInitialized = true;
 }
 

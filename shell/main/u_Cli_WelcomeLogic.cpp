@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 
@@ -23,7 +24,10 @@ QString TFxnWelcomeLogic::OpenedText(const QDateTime& anOpened, const QDateTime&
     if (!anOpened.isValid()) return {};
     const QDateTime local = anOpened.toLocalTime();
     const QDate today = aNow.toLocalTime().date();
-    const QString hour = aLocale.toString(local.time(), QLocale::ShortFormat);
+    // The hour and minute (some locales' short form also has the seconds).
+    QString format = aLocale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    const QString hour = aLocale.toString(local.time(), format);
     if (local.date() == today) return FxnTr("opened today at %s").replace(QLatin1String("%s"), hour);
     if (local.date() == today.addDays(-1))
         return FxnTr("opened yesterday at %s").replace(QLatin1String("%s"), hour);

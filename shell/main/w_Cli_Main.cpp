@@ -1,6 +1,7 @@
 // The main window and the shell's start-up and shutdown stages.
 #include "shell/main/w_Cli_Main.h"
 
+#include "shell/main/u_Cli_WelcomeLogic.h"
 #include "shell/main/u_Cli_WindowStateLogic.h"
 
 #include <QAction>
@@ -460,7 +461,16 @@ void TwinMain::FillBackstage() {
             item->setData(Qt::UserRole, list[i].path);
         }
     };
-    fill(backViewRecentProjects, FOptionsSettings->GetRecentProjects());
+    // The projects as the welcome page shows them: the folder and when each was last opened.
+    backViewRecentProjects->clear();
+    for (const TFxnWelcomeEntry& e : TFxnWelcomeLogic::Entries(
+             FOptionsSettings->GetRecentProjects(), 10,
+             [](const QString& path) { return QFileInfo(path).isFile(); },
+             QDateTime::currentDateTime(), QDir::homePath())) {
+        auto* item = new QListWidgetItem(e.Text(), backViewRecentProjects);
+        item->setToolTip(QDir::toNativeSeparators(e.Path));
+        item->setData(Qt::UserRole, e.Path);
+    }
     fill(backViewRecentPlaces, FOptionsSettings->GetRecentPlaces());
 }
 

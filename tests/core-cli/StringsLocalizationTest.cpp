@@ -2,6 +2,8 @@
 // and its web addresses.
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -103,6 +105,19 @@ TEST_F(ServicesFixture, LocaleCodesAndNames) {
               QStringLiteral("German (Germany)"));
     EXPECT_EQ(loc->GetWindowsLocaleName(1031, true, QString()),
               QStringLiteral("Deutsch (Deutschland)"));
+}
+
+TEST_F(ServicesFixture, TheLanguageListNamesEachLanguageOnce) {
+    QHash<QString, std::uint32_t> seen;
+    for (const TFxnLanguageListItem& item : loc->GetLanguageList()) {
+        EXPECT_FALSE(seen.contains(item.name))
+            << item.name.toStdString() << ": " << seen.value(item.name) << " and " << item.lcid;
+        seen.insert(item.name, item.lcid);
+    }
+    // The codes Qt would read as another country's keep their own region.
+    EXPECT_EQ(loc->GetWindowsLocaleName(9225, false, QString()), "English (Caribbean)");
+    EXPECT_EQ(loc->GetWindowsLocaleName(3076, false, QString()), "Chinese (Hong Kong)");
+    EXPECT_EQ(loc->GetWindowsLocaleName(1033, false, QString()), "English (United States)");
 }
 
 TEST_F(ServicesFixture, SavingALanguageAndClearingCaptions) {

@@ -3,7 +3,7 @@ dark palette): a saved project of one topic with a Markdown build, made by `fxn7
 topic editor shows its text readable (light text on dark, or the page's light colour with dark
 text; never black on dark); "Generate help" runs the build, whose summary in the log draws its
 text; the build leaves the project unmodified (Save stays disabled, File > Exit asks nothing).
-Each window is kept as a screenshot."""
+Each window is kept as a screenshot, the options dialog and the welcome page too."""
 # screen: 1280x800
 
 import os
@@ -91,6 +91,21 @@ def scenario():
     # A build is no change of the project.
     fx.check(not save.getState().contains(fx.pyatspi.STATE_ENABLED),
              "Save is enabled after a build")
+
+    # The options dialog, then the welcome page once the project is closed.
+    fx.press(program.find("push button", "File"))
+    fx.press(program.find("push button", "Options"))
+    options = program.window("dialog", "Folionix Options")
+    fx.screenshot("dark-options")
+    fx.press(fx.find(options, "push button", "Cancel"))
+    fx.wait_for("the options dialog to close", lambda: not program.windows("dialog"))
+    fx.press(program.find("push button", "File"))
+    commands = program.find("push button", "Exit").parent
+    fx.press(fx.find(commands, "push button", "Close"))
+    fx.key("Escape")
+    entry = fx.find(program.find("list", "Recent Projects"), "list item", contains="harbour.fxn")
+    fx.check("opened today at" in entry.name, "the recent project's entry: %r" % entry.name)
+    fx.screenshot("dark-welcome")
     fx.exit_program(program)
 
 

@@ -11,6 +11,7 @@ Every helper that waits fails the scenario with what it waited for; `fail` ends 
 """
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -289,14 +290,47 @@ class Listener:
 
 
 def screenshot(name):
-    """The whole virtual screen as <output>/<name>.png; answers the path."""
+    """The whole virtual screen as <output>/<name>.png; answers the path. Xvfb's root image
+    leaves a dialog black, so every shown top-level window is read on its own and laid over
+    the root image, the lowest first."""
     path = os.path.join(output_dir(), name + ".png")
-    raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, timeout=30).stdout
-    _xwd_to_png(raw, path)
+    width, height, rows = _xwd_rgb(_xwd(["-root"]))
+    for wid, left, top in reversed(_top_level_windows()):
+        raw = _xwd(["-id", wid])
+        if not raw:
+            continue  # not shown
+        w, h, window_rows = _xwd_rgb(raw)
+        first, last = max(0, -left), min(w, width - left)
+        if first >= last:
+            continue
+        for y in range(max(0, -top), min(h, height - top)):
+            rows[top + y][3 * (left + first):3 * (left + last)] = \
+                window_rows[y][3 * first:3 * last]
+    _write_png(path, width, height, rows)
     return path
 
 
-def _xwd_to_png(raw, path):
+def _xwd(args):
+    """An X window dump of the root or of a window; empty when the window is not shown."""
+    done = subprocess.run(["xwd", "-silent"] + args, capture_output=True, timeout=30)
+    return done.stdout if done.returncode == 0 and len(done.stdout) > 100 else b""
+
+
+def _top_level_windows():
+    """The root's children as (id, left, top), the topmost first, as xwininfo lists them."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         timeout=30).stdout
+    found = []
+    for line in out.splitlines():
+        match = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+([+-]\d+)([+-]\d+)\s*$",
+                         line)
+        if match and int(match.group(2)) > 3 and int(match.group(3)) > 3:
+            found.append((match.group(1), int(match.group(4)), int(match.group(5))))
+    return found
+
+
+def _xwd_rgb(raw):
+    """The width, height and RGB rows (bytearrays) of an X window dump."""
     header = struct.unpack(">25I", raw[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, bytes_per_line, ncolors = header[11], header[12], header[19]
@@ -305,7 +339,7 @@ def _xwd_to_png(raw, path):
     if step not in (3, 4):
         fail("screenshot: %d bits per pixel is not read" % bits_per_pixel)
     data = raw[header_size + 12 * ncolors:]
-    rows = bytearray()
+    rows = []
     for y in range(height):
         line = data[y * bytes_per_line:y * bytes_per_line + step * width]
         rgb = bytearray(3 * width)
@@ -315,8 +349,11 @@ def _xwd_to_png(raw, path):
             first = step - 3
             rgb[0::3], rgb[1::3], rgb[2::3] = (line[first::step], line[first + 1::step],
                                                line[first + 2::step])
-        rows += b"\0" + rgb
+        rows.append(rgb)
+    return width, height, rows
 
+
+def _write_png(path, width, height, rows):
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
                 struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
@@ -324,7 +361,7 @@ def _xwd_to_png(raw, path):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        f.write(chunk(b"IDAT", zlib.compress(b"".join(b"\0" + bytes(r) for r in rows), 6)))
         f.write(chunk(b"IEND", b""))
 
 

@@ -25,6 +25,15 @@ def text(caption):
     return "Text of %s." % caption
 
 
+# The picked topic holds a table wider than the editor: it must not squeeze the contents panel.
+WIDE_TABLE = "<table><tr>%s</tr></table>" % "".join(
+    "<td>Wide_column_number_%d_of_the_table</td>" % i for i in range(12))
+
+
+def content(caption):
+    return "<p>%s</p>%s" % (text(caption), WIDE_TABLE if caption == PICKED else "")
+
+
 def make(project):
     lines = ["FxnProjects.NewProject('%s');" % project.replace("'", "''"),
              "FxnProjects.SetProjectTitle('Harbour guide');"]
@@ -36,7 +45,7 @@ def make(project):
                 "var t%d := FxnTopics.CreateTopic;" % n,
                 "FxnTopics.SetTopicCaption(t%d, '%s');" % (n, caption),
                 "var ed%d := FxnEditor.CreateTemporaryEditor;" % n,
-                "FxnEditor.InsertContentFromHTML(ed%d, '<p>%s</p>');" % (n, text(caption)),
+                "FxnEditor.InsertContentFromHTML(ed%d, '%s');" % (n, content(caption)),
                 "FxnEditor.SetAsTopicContent(ed%d, t%d);" % (n, n),
                 "FxnEditor.DestroyTemporaryEditor(ed%d);" % n,
             ]
@@ -71,7 +80,7 @@ def extents(acc):
 def editor_shows(program, caption):
     editor = new_project.topic_editor(program)
     fx.wait_for("the topic %r in the editor (read %r)" % (caption, fx.text_of(editor)),
-                lambda: fx.text_of(editor).strip() == text(caption))
+                lambda: fx.text_of(editor).strip().startswith(text(caption)))
 
 
 def shown_topics(tree):
@@ -97,8 +106,11 @@ def first_time(project):
     editor_shows(program, FOLDED)
     fx.key("Left")
     fx.wait_for("the chapter folded", lambda: "Fuel" not in shown_topics(tree))
+    narrow = extents(tree)[2]
     fx.click(fx.find(tree, "table cell", PICKED))
     editor_shows(program, PICKED)
+    fx.check(extents(tree)[2] >= narrow - 2, "the wide table squeezed the contents panel from %d "
+             "to %d" % (narrow, extents(tree)[2]))
 
     # Moves and sizes the window, then widens the contents panel by its edge.
     wid = main_window_id(program)
@@ -149,6 +161,24 @@ def again(project, width):
     fx.check(cell.getState().contains(fx.pyatspi.STATE_SELECTED),
              "the picked topic is not selected in the contents")
     fx.screenshot("started-again")
+
+    # Closed, the welcome page lists it with its folder and when it was opened; a click only
+    # selects it, Enter opens it.
+    fx.press(program.find("push button", "File"))
+    # The File page's Close, beside its Exit (a panel's title bar has a "Close" button too).
+    commands = program.find("push button", "Exit").parent
+    fx.press(fx.find(commands, "push button", "Close"))
+    fx.wait_for("the project closed", lambda: not fx.find_all(program.app(), "tree",
+                                                                "Table of contents"))
+    fx.key("Escape")  # the File page goes, the welcome page is under it
+    welcome = program.find("list", "Recent Projects")
+    entry = fx.find(welcome, "list item", contains="harbour.fxn")
+    fx.check("~/Documents" in entry.name and "opened today at" in entry.name,
+             "the recent project's entry: %r" % entry.name)
+    fx.screenshot("welcome")
+    fx.click(entry)
+    fx.key("Return")
+    editor_shows(program, PICKED)
     fx.exit_program(program)
 
 

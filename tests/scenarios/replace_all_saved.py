@@ -43,9 +43,8 @@ def select_topic(program, caption):
     if not fx.find_all(tree, "table cell", caption):
         fx.click(fx.find(tree, "table cell", "Prices"))
         fx.key("Right")
-    cell = fx.find(tree, "table cell", caption)
-    if not cell.getState().contains(fx.pyatspi.STATE_SELECTED):
-        fx.click(cell)
+    # A click even when the project opens on this topic: the keys go where the author works.
+    fx.click(fx.find(tree, "table cell", caption))
     editor = new_project.topic_editor(program)
     fx.wait_for("the topic %r in the editor" % caption,
                 lambda: fx.text_of(editor).strip() in (TOPICS[caption], REPLACED[caption]))

@@ -15,7 +15,7 @@ missing() {
   echo "SCENARIO FAILED: the scenario cannot start: $1 (installed by tools/install-deps.sh from tools/deps/scenarios.txt)"
   exit 1
 }
-for tool in xvfb-run dbus-run-session dbus-send xdotool xwd; do
+for tool in xvfb-run dbus-run-session dbus-send xdotool xwd xwininfo; do
   command -v "$tool" >/dev/null 2>&1 || missing "$tool is missing"
 done
 # pyatspi is a Debian package: the system's python3 has it even where another python3 comes first.

@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include "MainFixture.h"
+#include "shell/main/u_Cli_ImageLists.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Options.Global.h"
@@ -586,6 +587,22 @@ TEST_F(MainWindow, AStoredLayoutLackingAPanelGivesTheDesignedOne) {
     EXPECT_TRUE(window->dockManager->isAutoHide("pnlKeywords"));
 }
 
+TEST_F(MainWindow, AMaximisedWindowComesBackMaximisedWithItsNormalPlace) {
+    window->setGeometry(100, 120, 900, 640);
+    settle();
+    window->setWindowState(Qt::WindowMaximized);
+    settle();
+    ASSERT_TRUE(window->isMaximized());
+    answers = {};
+    ASSERT_TRUE(window->close());
+    Stop();
+    Start();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    window->setWindowState(Qt::WindowNoState);
+    settle();
+    EXPECT_EQ(window->geometry().size(), QSize(900, 640));
+}
+
 TEST_F(MainWindow, PlacementIsRestoredWithoutGrowing) {
     window->setGeometry(100, 120, 900, 640);
     settle();
@@ -603,4 +620,16 @@ TEST_F(MainWindow, PlacementIsRestoredWithoutGrowing) {
               QPoint(560, 240));
     EXPECT_EQ(TwinMain::KeepOnScreen(QRect(1800, 100, 800, 600), screens, screens[0]).topLeft(),
               QPoint(1800, 100));
+}
+
+TEST_F(MainWindow, EveryCommandShowsAnIconOfItsOwn) {
+    // The neutral icon (a grey square with a circle) stands for no drawing: no command a menu,
+    // the ribbon or the command search shows is drawn with it.
+    QStringList neutral;
+    for (const QString& name : general->Actions().names()) {
+        QAction* a = general->Actions().action(name);
+        if (!a || a->text().isEmpty()) continue;
+        if (a->property("imageIndex").toInt() == shell::kCommandImageNeutral) neutral << name;
+    }
+    EXPECT_TRUE(neutral.isEmpty()) << neutral.join(", ").toStdString();
 }

@@ -47,6 +47,8 @@ TEST(WelcomeLogic, TheTimeSaysTodayYesterdayOrTheDate) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(L::OpenedText(c.opened, now, kC), QString::fromLatin1(c.text));
     }
+    // A locale whose short form has the seconds shows the minute.
+    EXPECT_EQ(L::OpenedText(cases[0].opened, now, QLocale::c()), "opened today at 09:05");
 }
 
 TEST(WelcomeLogic, EntriesShowTheFolderAndTimeAndMarkAMissingProject) {
