@@ -619,6 +619,18 @@ void TwinMain::SubscribeEvents() {
         if (QTreeView* tree = TreeOf(pnlLibrary))
             SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusLib"));
     });
+    // A change made elsewhere (properties panel, script, undo) reaches the topic tools;
+    // the tools' own edits are already shown.
+    auto followText = [this](const QString& anId, const QString&, const QString&) {
+        if (!FUpdatingTopicTools && anId.compare(FCurrentIdTopic, Qt::CaseInsensitive) == 0)
+            UpdateTopicTools();
+    };
+    add(ev->OnTopicDescriptionChanged(), followText);
+    add(ev->OnTopicHelpIdChanged(), followText);
+    add(ev->OnTopicHelpContextChanged(), [this](const QString& anId, int, int) {
+        if (!FUpdatingTopicTools && anId.compare(FCurrentIdTopic, Qt::CaseInsensitive) == 0)
+            UpdateTopicTools();
+    });
     add(ev->OnProjectModificationChanged(), [] {
         if (TmodGeneral* general = TmodGeneral::Instance()) general->Actions().scheduleUpdate();
     });
