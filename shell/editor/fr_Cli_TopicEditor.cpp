@@ -50,6 +50,7 @@
 #include "richtext/view/RVRuler.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/editor/u_Cli_EditorContentCommands.h"
 #include "shell/editor/u_Cli_TopicEditorDrops.h"
 #include "shell/editor/u_Cli_TopicLock.h"
 #include "shell/main/u_Cli_ImageLists.h"
@@ -324,6 +325,12 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     add(ev->OnTopicFooterKindChanged(), [this](const QString& anId, int, int aKind) {
         if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
             ShowFooterKind(aKind);
+    });
+    // A library item renamed elsewhere: its placeholders in the open topic show the new name.
+    add(ev->OnLibraryItemCaptionChanged(), [this](const QString& anId, const QString& aCaption) {
+        if (TRVEditor* editor = rvTopicContent->Editor())
+            if (FxnShowLibraryItemCaption(editor->Document(), anId, aCaption) > 0)
+                rvTopicContent->Format();
     });
     add(ev->OnTopicEditorRvEditorNeeded(),
         [this](QObject*& anEditor) { anEditor = rvTopicContent; });
