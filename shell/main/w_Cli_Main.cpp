@@ -65,6 +65,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/find/u_Cli_FindResults.h"
 #include "shell/main/u_Cli_Help.h"
+#include "shell/main/u_Cli_ScreenScale.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -560,6 +561,7 @@ void TwinMain::_DoFinishLoading() {
         container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
     FxnSetImportWaitStatus(FImportWaitStatus.get());
     SubscribeEvents();
+    FxnWatchScreenScale(*this, [this] { FSvcEvents->OnMainFormDpiChanged().Invoke(this); });
     general->Actions().watchApplicationEvents();
     SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     general->UpdateActions();
