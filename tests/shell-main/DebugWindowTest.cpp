@@ -56,9 +56,13 @@ TEST_F(DebugWindow, FollowsTheEditorTheLibraryAndTheStylesAtTheCaret) {
         const char* inspected;
     } cases[] = {
         {"actnFocusPanelEditor", "rvTopicContent"},
-        {"actnFocusPanelLibrary", "tvLibrary"},
         {"actnFocusPanelToc", "tvToc"},
+        {"actnFocusPanelLibrary", "tvLibrary"},
     };
+    // From a panel none of the cases starts in, so that each one moves the focus.
+    window->activateWindow();
+    action("actnFocusPanelLibrary")->trigger();
+    shelltest::settle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         objects.clear();
