@@ -50,9 +50,11 @@
 #include "richtext/view/RVRuler.h"
 #include "shell/main/m_Cli_General.h"
 #include "shell/tree/m_Cli_TreeCommands.h"
+#include "shell/editor/u_Cli_EditorContentCommands.h"
 #include "shell/editor/u_Cli_TopicEditorDrops.h"
 #include "shell/editor/u_Cli_TopicLock.h"
 #include "shell/main/u_Cli_ImageLists.h"
+#include "shell/main/w_Cli_Debug.h"
 #include "core/Fxn.Cli.MainWindow.h"
 
 namespace fxn {
@@ -325,6 +327,12 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
         if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
             ShowFooterKind(aKind);
     });
+    // A library item renamed elsewhere: its placeholders in the open topic show the new name.
+    add(ev->OnLibraryItemCaptionChanged(), [this](const QString& anId, const QString& aCaption) {
+        if (TRVEditor* editor = rvTopicContent->Editor())
+            if (FxnShowLibraryItemCaption(editor->Document(), anId, aCaption) > 0)
+                rvTopicContent->Format();
+    });
     add(ev->OnTopicEditorRvEditorNeeded(),
         [this](QObject*& anEditor) { anEditor = rvTopicContent; });
     add(ev->OnUIControlNeeded(), [this](TUIControlType aType, QObject*& aControl) {
@@ -332,6 +340,8 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     });
     // Drags from the library, dropped files, double clicks and hints.
     FxnBindTopicEditorMouse(*this);
+    // The debug window inspects the editor once it has the focus.
+    FxnInspectOnFocus(rvTopicContent);
 }
 
 TfrmTopicEditor::~TfrmTopicEditor() {
@@ -970,6 +980,20 @@ void TfrmTopicEditor::SelectionChangedInEditor() {
         // The font boxes follow the text style at the caret.
         const int styleNo = TRVEditFormat(*FEditor).CurrentTextStyleNo();
         const TRVStyle* style = FDocument->GetRVStyle();
+        // The debug window follows the styles at the caret and their template: the text
+        // style's, else the paragraph style's, -1 for none.
+        const int paraNo = TRVEditFormat(*FEditor).CurrentParaStyleNo();
+        int templateId = -1;
+        if (style && styleNo >= 0 && styleNo < int(style->TextStyles.size()))
+            templateId = style->TextStyles[size_t(styleNo)].StyleTemplateId;
+        if (templateId < 0 && style && paraNo >= 0 && paraNo < int(style->ParaStyles.size()))
+            templateId = style->ParaStyles[size_t(paraNo)].StyleTemplateId;
+        if (templateId < 0) templateId = -1;
+        const std::array<int, 3> inspected{styleNo, paraNo, templateId};
+        if (inspected != FLastInspectedStyle) {
+            FLastInspectedStyle = inspected;
+            FSvcEvents->OnDebugInspectCurrentStyle().Invoke(styleNo, paraNo, templateId);
+        }
         if (style && styleNo >= 0 && styleNo < int(style->TextStyles.size())) {
             const TFontInfo& font = style->TextStyles[size_t(styleNo)];
             if (styleNo != FLastTextStyleNo || font.FontName != FLastFontName) {

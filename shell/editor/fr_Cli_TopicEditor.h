@@ -6,6 +6,8 @@
 // editor's keys (the style shortcuts, Tab on indents and list levels, Ctrl+K, Ctrl+Shift+Space).
 #pragma once
 
+#include <array>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -209,6 +211,8 @@ private:
     std::unique_ptr<IFxnEditorView> FView;
     int FLastTextStyleNo = -1;
     QString FLastFontName;
+    // The styles at the caret last told to the debug window (text, paragraph, template).
+    std::array<int, 3> FLastInspectedStyle{-1, -1, -2};
     int FHeaderKind = 0;
     int FFooterKind = 0;
     QStringList FBreadcrumb;

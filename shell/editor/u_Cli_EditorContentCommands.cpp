@@ -180,6 +180,25 @@ int FxnFixAnchorsToSingleTopic(TCustomRVData& aData, const QString& aTopicId) {
     return changed;
 }
 
+int FxnShowLibraryItemCaption(TCustomRVData& aData, const QString& anItemId,
+                              const QString& aCaption) {
+    if (anItemId.isEmpty()) return 0;
+    int changed = 0;
+    IterateRVItems_Forward(aData, [&](TCustomRVData& d, int anItemNo) {
+        auto* item = dynamic_cast<TFxnRVItemFromLib*>(d.GetItem(anItemNo));
+        if (!item || item->LibItemId().compare(anItemId, Qt::CaseInsensitive) != 0) return true;
+        const QString before = item->Text;
+        // A counter's label is the item's caption, then its own caption when it has one.
+        auto* counter = dynamic_cast<TFxnRVItemLibCounter*>(item);
+        item->Text = counter && !counter->Caption().trimmed().isEmpty()
+                         ? aCaption + QStringLiteral(": ") + counter->Caption()
+                         : aCaption;
+        if (item->Text != before) ++changed;
+        return true;
+    });
+    return changed;
+}
+
 bool FxnApplyHyperlinkToItem(TCustomRVItemInfo& anItem, const QString& aTarget) {
     if (!linkable(&anItem)) return false;
     anItem.Tag = aTarget;

@@ -21,6 +21,12 @@ QString FxnInsertDocumentFilter();
 // link stays. Walks cells and notes too; answers how many links changed.
 int FxnFixAnchorsToSingleTopic(TCustomRVData& aData, const QString& aTopicId);
 
+// Gives every placeholder of the library item anItemId in a document (cells and notes too) the
+// item's new caption as its label; a counter keeps its own caption after the item's. Answers how
+// many placeholders changed, so a caller reformats only when some did.
+int FxnShowLibraryItemCaption(TCustomRVData& aData, const QString& anItemId,
+                              const QString& aCaption);
+
 // Gives a barcode or an image map item the link target as its tag; false (the item unchanged)
 // for any other item.
 bool FxnApplyHyperlinkToItem(TCustomRVItemInfo& anItem, const QString& aTarget);

@@ -328,8 +328,21 @@ void TFxnRibbonEditing::SetupFontBoxes() {
         auto proc = anEvent.Add(aHandler);
         FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
     };
-    add(events.OnAfterProjectOpen(), [this] { LoadRecentFonts(false); });
-    add(events.OnAfterProjectNew(), [this] { LoadRecentFonts(true); });
+    // The font box serves an open project only.
+    auto enableFontName = [this](bool anOpen) {
+        if (FFontName) FFontName->setEnabled(anOpen);
+    };
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    enableFontName(connection && connection->Projects().GetProjectIsOpen());
+    add(events.OnAfterProjectOpen(), [this, enableFontName] {
+        LoadRecentFonts(false);
+        enableFontName(true);
+    });
+    add(events.OnAfterProjectNew(), [this, enableFontName] {
+        LoadRecentFonts(true);
+        enableFontName(true);
+    });
+    add(events.OnAfterProjectClose(), [enableFontName] { enableFontName(false); });
     add(events.OnBeforeProjectSave(), [this] { SaveRecentFonts(); });
     if (QLineEdit* size = FControls.TextBoxes.value(QStringLiteral("Font size"))) {
         size->setText(QStringLiteral("10"));

@@ -1,4 +1,5 @@
 // The library panel.
+#include "shell/main/w_Cli_Debug.h"
 #include "shell/library/fr_Cli_Library.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
     FTree->View()->setAccessibleName(FxnTr("Library"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);
+    FxnInspectOnFocus(FTree);
     FSvcEvents = FxnResolveIfRegistered<IFxnCliServiceEvents>();
     FSvcDebugLogging = FxnResolveIfRegistered<IFxnServiceDebugLogging>();
     FSvcUserNotification = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();

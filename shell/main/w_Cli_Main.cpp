@@ -69,6 +69,7 @@
 #include "shell/tree/m_Cli_TreeCommands.h"
 #include "shell/find/u_Cli_FindResults.h"
 #include "shell/main/u_Cli_Help.h"
+#include "shell/main/u_Cli_ScreenScale.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/u_Cli_Panels.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -585,6 +586,7 @@ void TwinMain::_DoFinishLoading() {
         container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
     FxnSetImportWaitStatus(FImportWaitStatus.get());
     SubscribeEvents();
+    FxnWatchScreenScale(*this, [this] { FSvcEvents->OnMainFormDpiChanged().Invoke(this); });
     general->Actions().watchApplicationEvents();
     SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     general->UpdateActions();
@@ -644,6 +646,18 @@ void TwinMain::SubscribeEvents() {
             SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusKw"));
         if (QTreeView* tree = TreeOf(pnlLibrary))
             SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusLib"));
+    });
+    // A change made elsewhere (properties panel, script, undo) reaches the topic tools;
+    // the tools' own edits are already shown.
+    auto followText = [this](const QString& anId, const QString&, const QString&) {
+        if (!FUpdatingTopicTools && anId.compare(FCurrentIdTopic, Qt::CaseInsensitive) == 0)
+            UpdateTopicTools();
+    };
+    add(ev->OnTopicDescriptionChanged(), followText);
+    add(ev->OnTopicHelpIdChanged(), followText);
+    add(ev->OnTopicHelpContextChanged(), [this](const QString& anId, int, int) {
+        if (!FUpdatingTopicTools && anId.compare(FCurrentIdTopic, Qt::CaseInsensitive) == 0)
+            UpdateTopicTools();
     });
     add(ev->OnProjectModificationChanged(), [] {
         if (TmodGeneral* general = TmodGeneral::Instance()) general->Actions().scheduleUpdate();

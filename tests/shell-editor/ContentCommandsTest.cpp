@@ -12,6 +12,7 @@
 #include "data/client/Fxn.Data.Styles.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
@@ -159,6 +160,74 @@ TEST(ApplyHyperlinkToItem, OnlyBarcodesAndImageMapsTakeTheLink) {
             << c.what;
         EXPECT_EQ(c.item->Tag.isEmpty(), !c.linked) << c.what;
     }
+}
+
+// A renamed library item: its placeholders (whatever their kind, in cells too) take the new name;
+// a counter keeps its own caption after it; placeholders of other items stay.
+TEST(ShowLibraryItemCaption, RenamesThePlaceholdersOfTheItemOnly) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    auto counter = [&](const char* anId, const char* aCaption) {
+        auto item = std::make_unique<TFxnRVItemLibCounter>(&doc, "Old", 0);
+        item->SetLibItemId(anId);
+        item->SetCaption(aCaption);
+        return item;
+    };
+    auto variable = [&](const char* anId) {
+        auto item = std::make_unique<TFxnRVItemLibVariable>(&doc, "Old", 0);
+        item->SetLibItemId(anId);
+        return item;
+    };
+    auto snippet = [&](const char* anId) {
+        auto item = std::make_unique<TFxnRVItemLibSnippet>(&doc, "Old", 0);
+        item->SetLibItemId(anId);
+        return item;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<TCustomRVItemInfo> item;
+        const char* after;
+    };
+    Case cases[] = {
+        {"a variable of the item", variable("LI1"), "New"},
+        {"a snippet of the item", snippet("LI1"), "New"},
+        {"the item's id in other case", variable("li1"), "New"},
+        {"a counter with its own caption", counter("LI1", "Step"), "New: Step"},
+        {"a counter without one", counter("LI1", "  "), "New"},
+        {"a variable of another item", variable("LI2"), "Old"},
+        {"a placeholder without an item", variable(""), "Old"},
+    };
+    std::vector<TRVLabelItemInfo*> items;
+    for (Case& c : cases)
+        items.push_back(dynamic_cast<TRVLabelItemInfo*>(&doc.AddItem(std::move(c.item))));
+    doc.AddText("Old", 0);
+    EXPECT_EQ(FxnShowLibraryItemCaption(doc, "LI1", "New"), 5);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->Text, cases[i].after) << cases[i].what;
+    EXPECT_EQ(doc.GetItemText(int(items.size())), "Old");
+    // Again: nothing left to change, so nothing to reformat.
+    EXPECT_EQ(FxnShowLibraryItemCaption(doc, "LI1", "New"), 0);
+    EXPECT_EQ(FxnShowLibraryItemCaption(doc, "", "New"), 0);
+}
+
+TEST_F(ContentCommands, ARenamedLibraryItemShowsItsNewNameInTheOpenTopic) {
+    const QString id =
+        FxnEditorProject()->CreateItem("Office hours", fxnLibVariable, fxnSrcStored, QString(), {});
+    TFxnEditor::Instance().InsertLibraryItem(&ed(), id, false);
+    frame()->Editor()->Format();
+    settle();
+    auto placeholder = [&]() -> TFxnRVItemFromLib* {
+        for (int i = 0; i < ed().Document().ItemCount(); ++i)
+            if (auto* item = dynamic_cast<TFxnRVItemFromLib*>(ed().Document().GetItem(i)))
+                return item;
+        return nullptr;
+    };
+    ASSERT_NE(placeholder(), nullptr);
+    EXPECT_EQ(placeholder()->Text, "Office hours");
+    connection->LibraryItems().SetItemCaption(id, "Opening hours");
+    settle();
+    ASSERT_NE(placeholder(), nullptr);
+    EXPECT_EQ(placeholder()->Text, "Opening hours");
 }
 
 TEST_F(ContentCommands, InsertContentInTopicPutsTheDocumentAtTheCaretAndStoresTheTopic) {

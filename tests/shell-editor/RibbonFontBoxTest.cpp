@@ -16,11 +16,14 @@ TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
     auto* box = window->findChild<ui::FontComboBox*>("barComboFontName");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), "Font name");
+    // Without a project there is nothing to give a font to.
+    EXPECT_FALSE(box->isEnabled());
     const QString file = path("fonts.fxn");
     const QStringList lines{"Alpha"};
     ASSERT_TRUE(general->NewProject("Fonts", 1033, &lines, file, false));
     settle();
     EXPECT_TRUE(box->RecentFonts().isEmpty());
+    EXPECT_TRUE(box->isEnabled());
     box->AddRecentFont("DejaVu Serif");
     box->AddRecentFont("Liberation Mono");
     projects().SaveProject();
@@ -29,6 +32,7 @@ TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
         (QStringList{"Liberation Mono", "DejaVu Serif"}));
     projects().CloseProject();
     settle();
+    EXPECT_FALSE(box->isEnabled());
     // A new project starts without recent fonts; the saved one brings its own back.
     ASSERT_TRUE(general->NewProject("Other", 1033, &lines, path("other.fxn"), false));
     settle();
@@ -39,4 +43,5 @@ TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
     ASSERT_TRUE(general->OpenProject(file, true, true));
     settle();
     EXPECT_EQ(box->RecentFonts(), (QStringList{"Liberation Mono", "DejaVu Serif"}));
+    EXPECT_TRUE(box->isEnabled());
 }

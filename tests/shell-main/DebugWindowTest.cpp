@@ -1,7 +1,13 @@
 // The debug window shows the object that took the focus last.
 #include <QLabel>
 
+#include <array>
+
 #include "MainFixture.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "platform/container/Container.h"
+#include "richtext/view/RVEditControl.h"
+#include "shell/editor/fr_Cli_TopicEditor.h"
 #include "shell/main/w_Cli_Debug.h"
 
 using namespace fxn;
@@ -27,4 +33,59 @@ TEST_F(DebugWindow, ShowsTheFocusedTree) {
     const QKeySequence keys = action("actnDebugWindow")->shortcut();
     EXPECT_EQ(keys, QKeySequence(QStringLiteral("Ctrl+Shift+Alt+D")))
         << keys.toString().toStdString();
+}
+
+// The editor and the library tree are inspected when they take the focus like the table of
+// contents; the styles at the caret (text, paragraph, their template) are told when they change.
+TEST_F(DebugWindow, FollowsTheEditorTheLibraryAndTheStylesAtTheCaret) {
+    auto& events = container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    std::vector<QString> objects;
+    std::vector<std::array<int, 3>> styles;
+    auto onObject = events.OnDebugInspectObject().Add(
+        [&](QObject* anObject) { objects.push_back(anObject ? anObject->objectName() : ""); });
+    auto onStyle =
+        events.OnDebugInspectCurrentStyle().Add([&](int aText, int aPara, int aTemplate) {
+            styles.push_back({aText, aPara, aTemplate});
+        });
+    newProjectWithTopics("Debug", {"One"});
+    select(ids["One"]);
+    auto* frame = qobject_cast<TfrmTopicEditor*>(window->CurrentFrame());
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* command;
+        const char* inspected;
+    } cases[] = {
+        {"actnFocusPanelEditor", "rvTopicContent"},
+        {"actnFocusPanelToc", "tvToc"},
+        {"actnFocusPanelLibrary", "tvLibrary"},
+    };
+    // From a panel none of the cases starts in, so that each one moves the focus.
+    window->activateWindow();
+    action("actnFocusPanelLibrary")->trigger();
+    shelltest::settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        objects.clear();
+        action(c.command)->trigger();
+        shelltest::settle();
+        ASSERT_FALSE(objects.empty());
+        EXPECT_EQ(objects.back(), c.inspected);
+    }
+    // A caret move inside the same styles tells nothing new.
+    action("actnFocusPanelEditor")->trigger();
+    shelltest::settle();
+    frame->DocumentEditor()->InsertText("Some text");
+    frame->Editor()->CommandDone();
+    shelltest::settle();
+    ASSERT_FALSE(styles.empty());
+    const std::array<int, 3> last = styles.back();
+    EXPECT_GE(last[0], 0);
+    EXPECT_GE(last[1], 0);
+    const size_t told = styles.size();
+    frame->DocumentEditor()->InsertText(" more");
+    frame->Editor()->CommandDone();
+    shelltest::settle();
+    EXPECT_EQ(styles.size(), told);
+    events.OnDebugInspectObject().Remove(onObject);
+    events.OnDebugInspectCurrentStyle().Remove(onStyle);
 }

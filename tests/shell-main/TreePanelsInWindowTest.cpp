@@ -198,6 +198,51 @@ TEST_F(MainWindow, TheTopicToolsShowTheCurrentTopicAndTheirEditsReachIt) {
     EXPECT_EQ(context->value(), 0);
 }
 
+TEST_F(MainWindow, TheTopicToolsFollowChangesMadeElsewhere) {
+    const QStringList lines = {"Alpha", "Beta"};
+    ASSERT_TRUE(general->NewProject("T", 1033, &lines, QString(), false));
+    settle();
+    ASSERT_TRUE(toc().FocusNode(idOf("Alpha")));
+    settle();
+    const auto& boxes = window->RibbonControls().TextBoxes;
+    QLineEdit* description = boxes.value("actnTopicProperties.Description");
+    QLineEdit* helpId = boxes.value("actnTopicProperties.Help Id");
+    QSpinBox* context =
+        window->RibbonControls().SpinBoxes.value("actnTopicProperties.Help Context");
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(helpId, nullptr);
+    ASSERT_NE(context, nullptr);
+    TFxnTopics& topics = connection->Topics();
+    // A change of another topic leaves the boxes alone; one of the current topic shows.
+    struct Case {
+        const char* topic;
+        const char* description;
+        const char* helpId;
+        int context;
+        const char* shownDescription;
+        const char* shownHelpId;
+        int shownContext;
+    } cases[] = {
+        {"Beta", "About beta", "beta", 7, "", "Alpha", 0},
+        {"Alpha", "About alpha", "alpha", 12, "About alpha", "alpha", 12},
+        {"Alpha", "", "first", 0, "", "first", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.topic) + " / " + c.description);
+        topics.SetTopicDescription(idOf(c.topic), c.description);
+        topics.SetTopicHelpId(idOf(c.topic), c.helpId);
+        topics.SetTopicHelpContext(idOf(c.topic), c.context);
+        EXPECT_EQ(description->text(), c.shownDescription);
+        EXPECT_EQ(helpId->text(), c.shownHelpId);
+        EXPECT_EQ(context->value(), c.shownContext);
+    }
+    // Typing still reaches the topic, and the box keeps what was typed.
+    description->setFocus();
+    QTest::keyClicks(description, "Typed");
+    EXPECT_EQ(description->text(), "Typed");
+    EXPECT_EQ(topics.GetTopicDescription(idOf("Alpha")), "Typed");
+}
+
 TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     const QStringList lines = {"A"};
     ASSERT_TRUE(general->NewProject("H", 1033, &lines, QString(), false));
