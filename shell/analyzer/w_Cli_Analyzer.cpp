@@ -382,6 +382,43 @@ TwinAnalyzer::TwinAnalyzer()
     body->addWidget(pcReports, 1);
     root->addLayout(body, 1);
 
+    buildGeneralPages();
+    buildGridPage(P::apHyperlinks, QStringLiteral("Caption"), true);
+    buildGridPage(P::apAnchors, QStringLiteral("Name"), true);
+    buildGridPage(P::apLibraryItems, QStringLiteral("Caption"), true);
+    buildGridPage(P::apKeywords, QStringLiteral("Caption"), true);
+    buildGridPage(P::apConditions, QStringLiteral("Operation"), false);
+    buildGridPage(P::apSpelling, QStringLiteral("Misspelled word"), true);
+    buildActions();
+
+    buildFooter(root);
+
+    connect(galReports, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) ShowPage(kGallery[row].Page);
+    });
+    connect(btnAnalyze, &QPushButton::clicked, this, [this] { Analyze(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+
+    auto& locator = container::ServiceLocator::global();
+    if (locator.isRegistered<IFxnCliServiceEvents>())
+        FBeforeCloseHandler =
+            locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Add([this] {
+                if (isVisible()) close();
+            });
+    // The scroll bars and headers are drawn in pieces (see TFxnAnalyzerBandedStyle).
+    auto* pieces = new TFxnAnalyzerBandedStyle;
+    pieces->setParent(this);
+    for (QScrollBar* bar : findChildren<QScrollBar*>()) bar->setStyle(pieces);
+    for (QHeaderView* header : findChildren<QHeaderView*>()) header->setStyle(pieces);
+    showGeneral();
+    ShowPage(P::apGeneral);
+    resize(1000, 700);
+    setMinimumSize(805, 581);
+    KeepFormSize();
+}
+
+// The first two pages: the general information and the chart of the topics.
+void TwinAnalyzer::buildGeneralPages() {
     // General information: a read-only two-column view, categories in bold.
     vgGeneral = new QTreeWidget(pcReports);
     vgGeneral->setObjectName(QStringLiteral("vgGeneral"));
@@ -419,20 +456,14 @@ TwinAnalyzer::TwinAnalyzer()
     chartScroll->setWidget(chtTopics);
     chartScroll->setWidgetResizable(false);
     pcReports->addWidget(chartScroll);
+}
 
-    buildGridPage(P::apHyperlinks, QStringLiteral("Caption"), true);
-    buildGridPage(P::apAnchors, QStringLiteral("Name"), true);
-    buildGridPage(P::apLibraryItems, QStringLiteral("Caption"), true);
-    buildGridPage(P::apKeywords, QStringLiteral("Caption"), true);
-    buildGridPage(P::apConditions, QStringLiteral("Operation"), false);
-    buildGridPage(P::apSpelling, QStringLiteral("Misspelled word"), true);
-    buildActions();
-
-    // Footer: Analyze, Export, the progress, Close.
+// The footer: Analyze, Export, the progress, Close.
+void TwinAnalyzer::buildFooter(QVBoxLayout* aRoot) {
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    root->addWidget(line);
+    aRoot->addWidget(line);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 8, 10, 8);
     btnAnalyze = new QPushButton(FLogic->AnalyzeCaption(), this);
@@ -476,30 +507,7 @@ TwinAnalyzer::TwinAnalyzer()
     footer->addWidget(pbProgress, 1);
     footer->addStretch(0);
     footer->addWidget(btnClose);
-    root->addLayout(footer);
-
-    connect(galReports, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) ShowPage(kGallery[row].Page);
-    });
-    connect(btnAnalyze, &QPushButton::clicked, this, [this] { Analyze(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
-
-    auto& locator = container::ServiceLocator::global();
-    if (locator.isRegistered<IFxnCliServiceEvents>())
-        FBeforeCloseHandler =
-            locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Add([this] {
-                if (isVisible()) close();
-            });
-    // The scroll bars and headers are drawn in pieces (see TFxnAnalyzerBandedStyle).
-    auto* pieces = new TFxnAnalyzerBandedStyle;
-    pieces->setParent(this);
-    for (QScrollBar* bar : findChildren<QScrollBar*>()) bar->setStyle(pieces);
-    for (QHeaderView* header : findChildren<QHeaderView*>()) header->setStyle(pieces);
-    showGeneral();
-    ShowPage(P::apGeneral);
-    resize(1000, 700);
-    setMinimumSize(805, 581);
-    KeepFormSize();
+    aRoot->addLayout(footer);
 }
 
 TwinAnalyzer::~TwinAnalyzer() {

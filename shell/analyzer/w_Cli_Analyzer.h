@@ -25,6 +25,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace fxn {
 
@@ -131,6 +132,8 @@ private:
     };
     void buildGridPage(TFxnAnalyzerPage aPage, const QString& aSearchColumn, bool aMulti);
     void buildActions();
+    void buildGeneralPages();
+    void buildFooter(QVBoxLayout* aRoot);
     void showResults();
     void showGeneral();
     void refreshGrid(TFxnAnalyzerPage aPage);

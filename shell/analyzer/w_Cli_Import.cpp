@@ -157,7 +157,63 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     pcImport->setObjectName(QStringLiteral("pcImport"));
     body->addWidget(pcImport, 1);
 
-    // "File": the path, then the split settings of documents.
+    buildFilePage();
+    buildFolderPage();
+    root->addLayout(body, 1);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    root->addWidget(line);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(10, 10, 10, 10);
+    footer->addStretch(1);
+    btnImport = new QPushButton(FxnTr("Import"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setDefault(true);
+    btnCancel = new QPushButton(FxnTr("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    footer->addWidget(btnImport);
+    footer->addWidget(btnCancel);
+    root->addLayout(footer);
+
+    // The widgets show the logic; edits go to it.
+    connectWidgets();
+
+    // During a run the dialog takes no input and the wait window stands over it.
+    FLogic.OnRunBegin = [this] {
+        auto& locator = container::ServiceLocator::global();
+        if (locator.isRegistered<IFxnCliFormWaitStatus>()) {
+            FPreviousWaitStatus = &FxnImportWaitStatus();
+            FWaitStatus = std::make_unique<TFxnImportWaitThrottle>(
+                locator.resolve<IFxnCliFormWaitStatus>(), this);
+            FxnSetImportWaitStatus(FWaitStatus.get());
+        }
+        setEnabled(false);
+    };
+    FLogic.OnRunEnd = [this] {
+        setEnabled(true);
+        if (FWaitStatus) {
+            FxnSetImportWaitStatus(FPreviousWaitStatus);
+            FWaitStatus.reset();
+        }
+    };
+
+    const QSignalBlocker block(rbSplitModeOutline);
+    rbSplitModeOutline->setChecked(true);
+    cbSplit->setEnabled(false);
+    pnlSplitContent->setVisible(false);
+    showLevels();
+    showRefreshHighlight();
+    galImport->setCurrentRow(0);
+    resize(640, 480);
+    setMinimumSize(560, 420);
+    KeepFormSize();
+}
+
+// The page "File": the path, then the split settings of documents.
+void TwinImport::buildFilePage() {
     tabFile = new QWidget(pcImport);
     tabFile->setObjectName(QStringLiteral("tabFile"));
     auto* fileLayout = new QVBoxLayout(tabFile);
@@ -205,8 +261,10 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     fileLayout->addWidget(pnlSplitContent, 1);
     fileLayout->addStretch(0);
     pcImport->addWidget(tabFile);
+}
 
-    // "Folder": the path, the file list with its three links, the depth.
+// The page "Folder": the path, the file list with its three links, the depth.
+void TwinImport::buildFolderPage() {
     tabFolder = new QWidget(pcImport);
     tabFolder->setObjectName(QStringLiteral("tabFolder"));
     auto* folderLayout = new QVBoxLayout(tabFolder);
@@ -236,26 +294,9 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
     cbIncludeSubFolders->setObjectName(QStringLiteral("cbIncludeSubFolders"));
     folderLayout->addWidget(cbIncludeSubFolders);
     pcImport->addWidget(tabFolder);
-    root->addLayout(body, 1);
+}
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    root->addWidget(line);
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(10, 10, 10, 10);
-    footer->addStretch(1);
-    btnImport = new QPushButton(FxnTr("Import"), this);
-    btnImport->setObjectName(QStringLiteral("btnImport"));
-    btnImport->setDefault(true);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    footer->addWidget(btnImport);
-    footer->addWidget(btnCancel);
-    root->addLayout(footer);
-
-    // The widgets show the logic; edits go to it.
+void TwinImport::connectWidgets() {
     connect(galImport, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) ShowPage(row);
     });
@@ -296,36 +337,6 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
         });
     connect(btnImport, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-
-    // During a run the dialog takes no input and the wait window stands over it.
-    FLogic.OnRunBegin = [this] {
-        auto& locator = container::ServiceLocator::global();
-        if (locator.isRegistered<IFxnCliFormWaitStatus>()) {
-            FPreviousWaitStatus = &FxnImportWaitStatus();
-            FWaitStatus = std::make_unique<TFxnImportWaitThrottle>(
-                locator.resolve<IFxnCliFormWaitStatus>(), this);
-            FxnSetImportWaitStatus(FWaitStatus.get());
-        }
-        setEnabled(false);
-    };
-    FLogic.OnRunEnd = [this] {
-        setEnabled(true);
-        if (FWaitStatus) {
-            FxnSetImportWaitStatus(FPreviousWaitStatus);
-            FWaitStatus.reset();
-        }
-    };
-
-    const QSignalBlocker block(rbSplitModeOutline);
-    rbSplitModeOutline->setChecked(true);
-    cbSplit->setEnabled(false);
-    pnlSplitContent->setVisible(false);
-    showLevels();
-    showRefreshHighlight();
-    galImport->setCurrentRow(0);
-    resize(640, 480);
-    setMinimumSize(560, 420);
-    KeepFormSize();
 }
 
 TwinImport::~TwinImport() = default;

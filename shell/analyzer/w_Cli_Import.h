@@ -75,6 +75,9 @@ protected:
     void onShow() override;
 
 private:
+    void buildFilePage();
+    void buildFolderPage();
+    void connectWidgets();
     void showLevels();
     void showFileList();
     void showRefreshHighlight();

@@ -47,6 +47,30 @@ IFxnCliImplementsFramesSupport* currentFrameSupport() {
     return main ? dynamic_cast<IFxnCliImplementsFramesSupport*>(main->CurrentFrame()) : nullptr;
 }
 
+// A text box of the window: Tab leaves it.
+QPlainTextEdit* memo(QWidget* aParent, const char* aName, const QString& anAccessibleName) {
+    auto* e = new QPlainTextEdit(aParent);
+    e->setObjectName(QLatin1String(aName));
+    e->setAccessibleName(anAccessibleName);
+    e->setTabChangesFocus(true);
+    return e;
+}
+
+// A library item tree of the window: one column, one item chosen, nothing edited.
+QTreeWidget* itemTree(QWidget* aParent, const char* aName, const QString& anAccessibleName) {
+    auto* t = new QTreeWidget(aParent);
+    t->setObjectName(QLatin1String(aName));
+    t->setAccessibleName(anAccessibleName);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setSortingEnabled(false);
+    t->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return t;
+}
+
 }  // namespace
 
 TwinFindAndReplace* FxnFindAndReplaceWindow() {
@@ -74,52 +98,49 @@ TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent,
     body->setContentsMargins(10, 8, 10, 10);
     root->addLayout(body, 1);
 
-    auto memo = [this](const char* name, const QString& accessible) {
-        auto* e = new QPlainTextEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setAccessibleName(accessible);
-        e->setTabChangesFocus(true);
-        return e;
-    };
-    auto tree = [this](const char* name, const QString& accessible) {
-        auto* t = new QTreeWidget(this);
-        t->setObjectName(QLatin1String(name));
-        t->setAccessibleName(accessible);
-        t->setHeaderHidden(true);
-        t->setColumnCount(1);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        t->setSortingEnabled(false);
-        t->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        return t;
-    };
+    buildTexts(body);
+    buildOptions(body);
+    buildButtons(body);
+
+    connect(pcFind, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
+    resize(520, 560);
+    setMinimumSize(420, 460);
+    KeepFormSize();
+    gWindow = this;
+}
+
+// What is found and what replaces it: text, a regular expression or a library item.
+void TwinFindAndReplace::buildTexts(QVBoxLayout* aBody) {
     auto* findBox = new QGroupBox(FxnTr("Find what"), this);
     auto* findLayout = new QVBoxLayout(findBox);
     pcFind = new QTabWidget(findBox);
     pcFind->setObjectName(QStringLiteral("pcFind"));
     pcFind->setAccessibleName(FxnTr("Find what"));
-    edFindText = memo("edFindText", FxnTr("Text to find"));
-    edFindRegEx = memo("edFindRegEx", FxnTr("Regular expression to find"));
-    tvFindLibraryItems = tree("tvFindLibraryItems", FxnTr("Library item to find"));
+    edFindText = memo(this, "edFindText", FxnTr("Text to find"));
+    edFindRegEx = memo(this, "edFindRegEx", FxnTr("Regular expression to find"));
+    tvFindLibraryItems = itemTree(this, "tvFindLibraryItems", FxnTr("Library item to find"));
     pcFind->addTab(edFindText, FxnTr("Text"));
     pcFind->addTab(edFindRegEx, FxnTr("Regular expression"));
     pcFind->addTab(tvFindLibraryItems, FxnTr("Library item"));
     findLayout->addWidget(pcFind);
-    body->addWidget(findBox, 1);
+    aBody->addWidget(findBox, 1);
 
     auto* replaceBox = new QGroupBox(FxnTr("Replace with"), this);
     auto* replaceLayout = new QVBoxLayout(replaceBox);
     pcReplace = new QTabWidget(replaceBox);
     pcReplace->setObjectName(QStringLiteral("pcReplace"));
     pcReplace->setAccessibleName(FxnTr("Replace with"));
-    edReplace = memo("edReplace", FxnTr("Replacement text"));
-    tvReplaceLibraryItems = tree("tvReplaceLibraryItems", FxnTr("Replacement library item"));
+    edReplace = memo(this, "edReplace", FxnTr("Replacement text"));
+    tvReplaceLibraryItems =
+        itemTree(this, "tvReplaceLibraryItems", FxnTr("Replacement library item"));
     pcReplace->addTab(edReplace, FxnTr("Text"));
     pcReplace->addTab(tvReplaceLibraryItems, FxnTr("Library item"));
     replaceLayout->addWidget(pcReplace);
-    body->addWidget(replaceBox, 1);
+    aBody->addWidget(replaceBox, 1);
+}
 
+// The options and the scope.
+void TwinFindAndReplace::buildOptions(QVBoxLayout* aBody) {
     auto* options = new QHBoxLayout;
     auto* checks = new QGroupBox(FxnTr("Options"), this);
     auto* checksLayout = new QVBoxLayout(checks);
@@ -147,13 +168,16 @@ TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent,
     scopeLayout->addWidget(rbEntireProject);
     scopeLayout->addStretch(1);
     options->addWidget(scope, 1);
-    body->addLayout(options);
+    aBody->addLayout(options);
+}
 
+// The progress of a search through the project and the command buttons.
+void TwinFindAndReplace::buildButtons(QVBoxLayout* aBody) {
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setAccessibleName(FxnTr("Progress"));
     pbProgress->hide();
-    body->addWidget(pbProgress);
+    aBody->addWidget(pbProgress);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](QPushButton*& b, const char* name, const QString& caption,
@@ -171,16 +195,10 @@ TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent,
            &TFxnFindAndReplaceLogic::ReplaceAll);
     buttons->addStretch(1);
     button(btnClose, "btnClose", FxnTr("Close"), &TFxnFindAndReplaceLogic::CloseOrAbort);
-    body->addLayout(buttons);
+    aBody->addLayout(buttons);
     for (QPushButton* b : {btnFindNext, btnFindAll, btnReplace, btnReplaceAll, btnClose})
         b->setAccessibleName(b->text().remove(QLatin1Char('&')));
     btnFindNext->setDefault(true);
-
-    connect(pcFind, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
-    resize(520, 560);
-    setMinimumSize(420, 460);
-    KeepFormSize();
-    gWindow = this;
 }
 
 TwinFindAndReplace::~TwinFindAndReplace() {

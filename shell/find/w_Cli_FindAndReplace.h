@@ -17,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace fxn {
 
@@ -84,6 +85,10 @@ private:
     void run(void (TFxnFindAndReplaceLogic::*aCommand)());
     void fillLibraryTrees();
     void pageChanged();
+    // The window's parts, in the order Tab visits them.
+    void buildTexts(QVBoxLayout* aBody);
+    void buildOptions(QVBoxLayout* aBody);
+    void buildButtons(QVBoxLayout* aBody);
 
     std::unique_ptr<TFxnFindConnectionProject> FProject;
     std::unique_ptr<TFxnFindAndReplaceLogic> FLogic;

@@ -76,6 +76,28 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 10);
 
+    buildItems(body);
+    buildOptions(body);
+    pbStatus = new QProgressBar(this);
+    pbStatus->setObjectName(QStringLiteral("pbStatus"));
+    pbStatus->hide();
+    body->addWidget(pbStatus);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnOK, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
+    body->addLayout(footer);
+    root->addLayout(body, 1);
+
+    // OK imports first; the import closes the dialog.
+    disconnect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] { ImportAndClose(); });
+    connectCommands();
+    resize(640, 480);
+    KeepFormSize();
+}
+
+// The toolbar of the item list and the list of files to import.
+void TwinLibraryImport::buildItems(QVBoxLayout* aBody) {
     tbItems = new QToolBar(FxnTr("Import items"), this);
     tbItems->setObjectName(QStringLiteral("tbItems"));
     tbItems->setAccessibleName(FxnTr("Import items"));
@@ -93,7 +115,7 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
         b->setPopupMode(QToolButton::InstantPopup);
     for (QAction* a : tbItems->actions())
         if (QWidget* w = tbItems->widgetForAction(a)) w->setAccessibleName(a->text());
-    body->addWidget(tbItems);
+    aBody->addWidget(tbItems);
 
     grdItems = new QTableWidget(0, ColumnCount, this);
     grdItems->setObjectName(QStringLiteral("grdItems"));
@@ -109,8 +131,11 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
     grdItems->setAcceptDrops(true);
     grdItems->viewport()->setAcceptDrops(true);
     grdItems->viewport()->installEventFilter(this);
-    body->addWidget(grdItems, 1);
+    aBody->addWidget(grdItems, 1);
+}
 
+// Where the items go and how their paths are kept.
+void TwinLibraryImport::buildOptions(QVBoxLayout* aBody) {
     auto* options = new QGroupBox(FxnTr("Import options"), this);
     auto* form = new QFormLayout(options);
     cbRelativePaths =
@@ -132,20 +157,11 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
     parentRow->addWidget(cmbParentFolder, 1);
     parentRow->addWidget(btnCreateFolder);
     form->addRow(FxnTr("Parent folder :"), parentRow);
-    body->addWidget(options);
-    pbStatus = new QProgressBar(this);
-    pbStatus->setObjectName(QStringLiteral("pbStatus"));
-    pbStatus->hide();
-    body->addWidget(pbStatus);
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
-    std::tie(btnOK, btnCancel) = ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
-    body->addLayout(footer);
-    root->addLayout(body, 1);
+    aBody->addWidget(options);
+}
 
-    // OK imports first; the import closes the dialog.
-    disconnect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnOK, &QPushButton::clicked, this, [this] { ImportAndClose(); });
+// The toolbar's commands and the list's edits.
+void TwinLibraryImport::connectCommands() {
     connect(actnAddFiles, &QAction::triggered, this, [this] { AddFiles(); });
     connect(actnRemoveItems, &QAction::triggered, this, [this] {
         if (notify(FxnTr("Delete record?"), TMsgDlgType::mtConfirmation,
@@ -175,8 +191,6 @@ TwinLibraryImport::TwinLibraryImport(TmodDataConnection& aConnection, QWidget* a
         if (dialog.InsertFolder(QString(), false) == QDialog::Accepted)
             FillParentFolders(dialog.LibraryItemId());
     });
-    resize(640, 480);
-    KeepFormSize();
 }
 
 TwinLibraryImport::~TwinLibraryImport() = default;

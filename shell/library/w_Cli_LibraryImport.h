@@ -21,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QToolBar;
+class QVBoxLayout;
 
 namespace fxn {
 
@@ -68,6 +69,9 @@ private:
     void AddFiles();
     void WarnNoneAdded();
     void UpdateActions();
+    void buildItems(QVBoxLayout* aBody);
+    void buildOptions(QVBoxLayout* aBody);
+    void connectCommands();
 
     std::unique_ptr<TFxnLibraryItemConnectionStore> FStore;
     std::unique_ptr<TFxnLibraryImportLogic> FLogic;

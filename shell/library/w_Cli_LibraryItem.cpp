@@ -177,212 +177,19 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     pcItemSettings = new QStackedWidget(split);
     pcItemSettings->setObjectName(QStringLiteral("pcItemSettings"));
 
-    auto page = [this](const char* aName) {
-        auto* w = new QWidget;
-        w->setObjectName(QLatin1String(aName));
-        pcItemSettings->addWidget(w);
-        return w;
-    };
     // Pages in the order of TFxnLibraryPage.
-    {
-        QWidget* w = page("tabIncluded");
-        auto* l = new QVBoxLayout(w);
-        lblIncludedFile = new QLabel(w);
-        lblIncludedFile->setObjectName(QStringLiteral("lblIncludedFile"));
-        lblIncludedFile->setWordWrap(true);
-        l->addWidget(lblIncludedFile);
-        imgIncluded = new QLabel(w);
-        imgIncluded->setObjectName(QStringLiteral("imgIncluded"));
-        imgIncluded->setAccessibleName(FxnTr("Preview"));
-        imgIncluded->setAlignment(Qt::AlignCenter);
-        imgIncluded->setMinimumSize(200, 150);
-        imgIncluded->setFrameShape(QFrame::StyledPanel);
-        l->addWidget(imgIncluded, 1);
-        auto* row = new QHBoxLayout;
-        btnLoadFile = button(w, "btnLoadFile", FxnTr("Load file..."));
-        btnRemoveFile = button(w, "btnRemoveFile", FxnTr("Remove"));
-        btnConvertToImageMap = button(w, "btnConvertToImageMap", FxnTr("Convert to image map..."));
-        btnConvertToImageMap->setToolTip(FxnTr("Convert the picture to an image map"));
-        row->addWidget(btnLoadFile);
-        row->addWidget(btnRemoveFile);
-        row->addWidget(btnConvertToImageMap);
-        row->addStretch(1);
-        l->addLayout(row);
-        connect(btnLoadFile, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
-        connect(btnRemoveFile, &QPushButton::clicked, this, [this] { SetIncludedFile({}); });
-        connect(btnConvertToImageMap, &QPushButton::clicked, this,
-                [this] { ConvertKind(kFxnLibKindImageMap); });
-    }
-    {
-        QWidget* w = page("tabVariable");
-        auto* l = new QVBoxLayout(w);
-        l->addWidget(new QLabel(FxnTr("Variable value:"), w));
-        edVariable = new QPlainTextEdit(w);
-        edVariable->setObjectName(QStringLiteral("edVariable"));
-        edVariable->setAccessibleName(FxnTr("Variable value"));
-        l->addWidget(edVariable, 1);
-    }
-    {
-        QWidget* w = page("tabHTML");
-        auto* l = new QVBoxLayout(w);
-        l->addWidget(new QLabel(FxnTr("HTML code:"), w));
-        edHtmlCode = new QPlainTextEdit(w);
-        edHtmlCode->setObjectName(QStringLiteral("edHtmlCode"));
-        edHtmlCode->setAccessibleName(FxnTr("HTML code"));
-        edHtmlCode->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
-        l->addWidget(edHtmlCode, 1);
-    }
-    {
-        QWidget* w = page("tabSnippet");
-        auto* l = new QVBoxLayout(w);
-        FSnippetStyle = std::make_unique<TRVStyle>();
-        FSnippetDocument = std::make_unique<TRVDocument>(FSnippetStyle.get());
-        FSnippetDocument->AddText(QString(), 0, 0);
-        FSnippetEditor = std::make_unique<TRVEditor>(*FSnippetDocument);
-        rvSnippet = new TRVEditControl(w);
-        rvSnippet->setObjectName(QStringLiteral("rvSnippet"));
-        rvSnippet->setAccessibleName(FxnTr("Snippet Content"));
-        rvSnippet->SetEditor(FSnippetEditor.get());
-        l->addWidget(rvSnippet, 1);
-        auto* row = new QHBoxLayout;
-        btnUpdateSnippet = button(w, "btnUpdateSnippet", FxnTr("Update snippet..."));
-        btnClearSnippet = button(w, "btnClearSnippet", FxnTr("Clear snippet"));
-        row->addWidget(btnUpdateSnippet);
-        row->addWidget(btnClearSnippet);
-        row->addStretch(1);
-        l->addLayout(row);
-        // The pop-up editor starts from the page's content; OK brings its document back.
-        connect(btnUpdateSnippet, &QPushButton::clicked, this, [this] {
-            QByteArray data = SaveSnippet();
-            TwinEditorPopup popup(this);
-            if (popup.EditStream(data, true, -1, -1) != QDialog::Accepted) return;
-            FLogic.Values().SnippetData = data;
-            LoadSnippetPreview();
-        });
-        connect(btnClearSnippet, &QPushButton::clicked, this, [this] {
-            FLogic.Values().SnippetData.clear();
-            LoadSnippetPreview();
-        });
-    }
-    {
-        QWidget* w = page("tabFolder");
-        auto* l = new QVBoxLayout(w);
-        auto* text = new QLabel(FxnTr("Container for various library items"), w);
-        l->addWidget(text);
-        btnExportContent = button(w, "btnExportContent", FxnTr("Export Content..."));
-        l->addWidget(btnExportContent, 0, Qt::AlignLeft);
-        connect(btnExportContent, &QPushButton::clicked, this, [this] { ExportFolderContent(); });
-        l->addStretch(1);
-    }
-    {
-        QWidget* w = page("tabImageMap");
-        auto* l = new QVBoxLayout(w);
-        lblImageMap = new QLabel(w);
-        lblImageMap->setObjectName(QStringLiteral("lblImageMap"));
-        lblImageMap->setAccessibleName(FxnTr("Image map"));
-        lblImageMap->setAlignment(Qt::AlignCenter);
-        lblImageMap->setMinimumSize(200, 150);
-        lblImageMap->setFrameShape(QFrame::StyledPanel);
-        l->addWidget(lblImageMap, 1);
-        auto* row = new QHBoxLayout;
-        auto* load = button(w, "btnLoadImageMapPicture", FxnTr("Load picture..."));
-        btnUpdateImageMap = button(w, "btnUpdateImageMap", FxnTr("Update image map..."));
-        btnUpdateImageMap->setToolTip(FxnTr("Update image map's shapes"));
-        btnConvertToPicture = button(w, "btnConvertToPicture", FxnTr("Convert to picture..."));
-        btnConvertToPicture->setToolTip(FxnTr("Convert the image map to a picture"));
-        row->addWidget(load);
-        row->addWidget(btnUpdateImageMap);
-        row->addWidget(btnConvertToPicture);
-        row->addStretch(1);
-        l->addLayout(row);
-        connect(load, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
-        connect(btnUpdateImageMap, &QPushButton::clicked, this, [this] { UpdateImageMap(); });
-        connect(btnConvertToPicture, &QPushButton::clicked, this,
-                [this] { ConvertKind(kFxnLibKindPicture); });
-    }
-    {
-        QWidget* w = page("tabExternal");
-        auto* f = new QFormLayout(w);
-        edExternalPath = formEdit(f, "edExternalPath", FxnTr("File path"));
-        edExternalPath->setMaxLength(255);
-    }
-    {
-        QWidget* w = page("tabURL");
-        auto* f = new QFormLayout(w);
-        edURL = formEdit(f, "edURL", FxnTr("URL"));
-        edURL->setMaxLength(255);
-        lblUrlOnlineVideo = new QLabel(
-            FxnTr("Addresses of YouTube and Vimeo videos are turned into embed code."), w);
-        lblUrlOnlineVideo->setWordWrap(true);
-        f->addRow(lblUrlOnlineVideo);
-    }
-    {
-        QWidget* w = page("tabBarCode");
-        auto* l = new QVBoxLayout(w);
-        imgBarcode = new QLabel(w);
-        imgBarcode->setObjectName(QStringLiteral("imgBarcode"));
-        imgBarcode->setAccessibleName(FxnTr("Barcode"));
-        imgBarcode->setAlignment(Qt::AlignCenter);
-        imgBarcode->setMinimumSize(200, 120);
-        imgBarcode->setFrameShape(QFrame::StyledPanel);
-        l->addWidget(imgBarcode, 1);
-        btnUpdateBarcode = button(w, "btnUpdateBarcode", FxnTr("Update barcode..."));
-        l->addWidget(btnUpdateBarcode, 0, Qt::AlignLeft);
-        connect(btnUpdateBarcode, &QPushButton::clicked, this, [this] { UpdateBarcode(); });
-    }
-    {
-        QWidget* w = page("tabCounter");
-        auto* l = new QVBoxLayout(w);
-        auto* global = new QGroupBox(FxnTr("Global settings"), w);
-        auto* gf = new QFormLayout(global);
-        edCounterFormatWithCaption =
-            formEdit(gf, "edCounterFormatWithCaption", FxnTr("Caption format"));
-        edCounterFormatWithoutCaption =
-            formEdit(gf, "edCounterFormatWithoutCaption", FxnTr("Empty caption format"));
-        l->addWidget(global);
-        auto* instance = new QGroupBox(FxnTr("Instance settings"), w);
-        grpCounterInstance = instance;
-        auto* inf = new QFormLayout(instance);
-        edCounterCaption = formEdit(inf, "edCounterCaption", FxnTr("Caption"));
-        edCounterId = formEdit(inf, "edCounterId", FxnTr("Id"));
-        l->addWidget(instance);
-        auto* help = new QLabel(
-            FxnTr("{caption}: replaced by the instance's caption; {n}: counter number as an "
-                  "integer value; {r} or {R}: lowercase or uppercase Roman value; {a} or {A}: "
-                  "lowercase or uppercase alpha value."),
-            w);
-        help->setWordWrap(true);
-        l->addWidget(help);
-        l->addStretch(1);
-    }
+    buildIncludedPage();
+    buildVariablePage();
+    buildHTMLPage();
+    buildSnippetPage();
+    buildFolderPage();
+    buildImageMapPage();
+    buildExternalPage();
+    buildURLPage();
+    buildBarCodePage();
+    buildCounterPage();
 
-    pnlProperties = new QWidget(split);
-    pnlProperties->setMinimumWidth(330);
-    pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
-    auto* pl = new QVBoxLayout(pnlProperties);
-    pl->setContentsMargins(0, 0, 0, 0);
-    grdProperties = new ui::PropertyGrid(pnlProperties);
-    grdProperties->setObjectName(QStringLiteral("grdProperties"));
-    grdProperties->setAccessibleName(FxnTr("Properties"));
-    grdProperties->SetCaptionWidth(180);
-    auto* propertyBar = new QHBoxLayout;
-    btnPropertiesReset = button(pnlProperties, "btnPropertiesReset", FxnTr("Reset properties"));
-    btnPropertiesReset->setToolTip(FxnTr("Reset properties to their default values"));
-    btnPropertiesApplyToAll =
-        button(pnlProperties, "btnPropertiesApplyToAll", FxnTr("Apply to every instances"));
-    btnPropertiesApplyToAll->setToolTip(FxnTr("Apply to every instances throughout the project"));
-    propertyBar->addWidget(btnPropertiesReset);
-    propertyBar->addWidget(btnPropertiesApplyToAll);
-    propertyBar->addStretch(1);
-    pl->addLayout(propertyBar);
-    pl->addWidget(grdProperties);
-    connect(btnPropertiesReset, &QPushButton::clicked, this, [this] {
-        ReadValues();
-        FLogic.ResetProperties();
-        FillProperties();
-    });
-    connect(btnPropertiesApplyToAll, &QPushButton::clicked, this,
-            [this] { ApplyDefaultsToAllUses(); });
+    buildProperties(split);
     split->setStretchFactor(1, 1);
     split->setSizes({160, 320, 340});
     body->addWidget(split, 1);
@@ -420,6 +227,226 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     setMinimumSize(QSize(560, 380).expandedTo(minimumSizeHint()));
     resize(QSize(860, 500).expandedTo(minimumSize()));
     KeepFormSize();
+}
+
+// The properties of the item's uses, beside the pages.
+void TwinLibraryItem::buildProperties(QSplitter* aSplit) {
+    pnlProperties = new QWidget(aSplit);
+    pnlProperties->setMinimumWidth(330);
+    pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
+    auto* pl = new QVBoxLayout(pnlProperties);
+    pl->setContentsMargins(0, 0, 0, 0);
+    grdProperties = new ui::PropertyGrid(pnlProperties);
+    grdProperties->setObjectName(QStringLiteral("grdProperties"));
+    grdProperties->setAccessibleName(FxnTr("Properties"));
+    grdProperties->SetCaptionWidth(180);
+    auto* propertyBar = new QHBoxLayout;
+    btnPropertiesReset = button(pnlProperties, "btnPropertiesReset", FxnTr("Reset properties"));
+    btnPropertiesReset->setToolTip(FxnTr("Reset properties to their default values"));
+    btnPropertiesApplyToAll =
+        button(pnlProperties, "btnPropertiesApplyToAll", FxnTr("Apply to every instances"));
+    btnPropertiesApplyToAll->setToolTip(FxnTr("Apply to every instances throughout the project"));
+    propertyBar->addWidget(btnPropertiesReset);
+    propertyBar->addWidget(btnPropertiesApplyToAll);
+    propertyBar->addStretch(1);
+    pl->addLayout(propertyBar);
+    pl->addWidget(grdProperties);
+    connect(btnPropertiesReset, &QPushButton::clicked, this, [this] {
+        ReadValues();
+        FLogic.ResetProperties();
+        FillProperties();
+    });
+    connect(btnPropertiesApplyToAll, &QPushButton::clicked, this,
+            [this] { ApplyDefaultsToAllUses(); });
+}
+
+// A page of the settings, added after the others.
+QWidget* TwinLibraryItem::addPage(const char* aName) {
+    auto* w = new QWidget;
+    w->setObjectName(QLatin1String(aName));
+    pcItemSettings->addWidget(w);
+    return w;
+}
+
+void TwinLibraryItem::buildIncludedPage() {
+    QWidget* w = addPage("tabIncluded");
+    auto* l = new QVBoxLayout(w);
+    lblIncludedFile = new QLabel(w);
+    lblIncludedFile->setObjectName(QStringLiteral("lblIncludedFile"));
+    lblIncludedFile->setWordWrap(true);
+    l->addWidget(lblIncludedFile);
+    imgIncluded = new QLabel(w);
+    imgIncluded->setObjectName(QStringLiteral("imgIncluded"));
+    imgIncluded->setAccessibleName(FxnTr("Preview"));
+    imgIncluded->setAlignment(Qt::AlignCenter);
+    imgIncluded->setMinimumSize(200, 150);
+    imgIncluded->setFrameShape(QFrame::StyledPanel);
+    l->addWidget(imgIncluded, 1);
+    auto* row = new QHBoxLayout;
+    btnLoadFile = button(w, "btnLoadFile", FxnTr("Load file..."));
+    btnRemoveFile = button(w, "btnRemoveFile", FxnTr("Remove"));
+    btnConvertToImageMap = button(w, "btnConvertToImageMap", FxnTr("Convert to image map..."));
+    btnConvertToImageMap->setToolTip(FxnTr("Convert the picture to an image map"));
+    row->addWidget(btnLoadFile);
+    row->addWidget(btnRemoveFile);
+    row->addWidget(btnConvertToImageMap);
+    row->addStretch(1);
+    l->addLayout(row);
+    connect(btnLoadFile, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
+    connect(btnRemoveFile, &QPushButton::clicked, this, [this] { SetIncludedFile({}); });
+    connect(btnConvertToImageMap, &QPushButton::clicked, this,
+            [this] { ConvertKind(kFxnLibKindImageMap); });
+}
+
+void TwinLibraryItem::buildVariablePage() {
+    QWidget* w = addPage("tabVariable");
+    auto* l = new QVBoxLayout(w);
+    l->addWidget(new QLabel(FxnTr("Variable value:"), w));
+    edVariable = new QPlainTextEdit(w);
+    edVariable->setObjectName(QStringLiteral("edVariable"));
+    edVariable->setAccessibleName(FxnTr("Variable value"));
+    l->addWidget(edVariable, 1);
+}
+
+void TwinLibraryItem::buildHTMLPage() {
+    QWidget* w = addPage("tabHTML");
+    auto* l = new QVBoxLayout(w);
+    l->addWidget(new QLabel(FxnTr("HTML code:"), w));
+    edHtmlCode = new QPlainTextEdit(w);
+    edHtmlCode->setObjectName(QStringLiteral("edHtmlCode"));
+    edHtmlCode->setAccessibleName(FxnTr("HTML code"));
+    edHtmlCode->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+    l->addWidget(edHtmlCode, 1);
+}
+
+void TwinLibraryItem::buildSnippetPage() {
+    QWidget* w = addPage("tabSnippet");
+    auto* l = new QVBoxLayout(w);
+    FSnippetStyle = std::make_unique<TRVStyle>();
+    FSnippetDocument = std::make_unique<TRVDocument>(FSnippetStyle.get());
+    FSnippetDocument->AddText(QString(), 0, 0);
+    FSnippetEditor = std::make_unique<TRVEditor>(*FSnippetDocument);
+    rvSnippet = new TRVEditControl(w);
+    rvSnippet->setObjectName(QStringLiteral("rvSnippet"));
+    rvSnippet->setAccessibleName(FxnTr("Snippet Content"));
+    rvSnippet->SetEditor(FSnippetEditor.get());
+    l->addWidget(rvSnippet, 1);
+    auto* row = new QHBoxLayout;
+    btnUpdateSnippet = button(w, "btnUpdateSnippet", FxnTr("Update snippet..."));
+    btnClearSnippet = button(w, "btnClearSnippet", FxnTr("Clear snippet"));
+    row->addWidget(btnUpdateSnippet);
+    row->addWidget(btnClearSnippet);
+    row->addStretch(1);
+    l->addLayout(row);
+    // The pop-up editor starts from the page's content; OK brings its document back.
+    connect(btnUpdateSnippet, &QPushButton::clicked, this, [this] {
+        QByteArray data = SaveSnippet();
+        TwinEditorPopup popup(this);
+        if (popup.EditStream(data, true, -1, -1) != QDialog::Accepted) return;
+        FLogic.Values().SnippetData = data;
+        LoadSnippetPreview();
+    });
+    connect(btnClearSnippet, &QPushButton::clicked, this, [this] {
+        FLogic.Values().SnippetData.clear();
+        LoadSnippetPreview();
+    });
+}
+
+void TwinLibraryItem::buildFolderPage() {
+    QWidget* w = addPage("tabFolder");
+    auto* l = new QVBoxLayout(w);
+    auto* text = new QLabel(FxnTr("Container for various library items"), w);
+    l->addWidget(text);
+    btnExportContent = button(w, "btnExportContent", FxnTr("Export Content..."));
+    l->addWidget(btnExportContent, 0, Qt::AlignLeft);
+    connect(btnExportContent, &QPushButton::clicked, this, [this] { ExportFolderContent(); });
+    l->addStretch(1);
+}
+
+void TwinLibraryItem::buildImageMapPage() {
+    QWidget* w = addPage("tabImageMap");
+    auto* l = new QVBoxLayout(w);
+    lblImageMap = new QLabel(w);
+    lblImageMap->setObjectName(QStringLiteral("lblImageMap"));
+    lblImageMap->setAccessibleName(FxnTr("Image map"));
+    lblImageMap->setAlignment(Qt::AlignCenter);
+    lblImageMap->setMinimumSize(200, 150);
+    lblImageMap->setFrameShape(QFrame::StyledPanel);
+    l->addWidget(lblImageMap, 1);
+    auto* row = new QHBoxLayout;
+    auto* load = button(w, "btnLoadImageMapPicture", FxnTr("Load picture..."));
+    btnUpdateImageMap = button(w, "btnUpdateImageMap", FxnTr("Update image map..."));
+    btnUpdateImageMap->setToolTip(FxnTr("Update image map's shapes"));
+    btnConvertToPicture = button(w, "btnConvertToPicture", FxnTr("Convert to picture..."));
+    btnConvertToPicture->setToolTip(FxnTr("Convert the image map to a picture"));
+    row->addWidget(load);
+    row->addWidget(btnUpdateImageMap);
+    row->addWidget(btnConvertToPicture);
+    row->addStretch(1);
+    l->addLayout(row);
+    connect(load, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
+    connect(btnUpdateImageMap, &QPushButton::clicked, this, [this] { UpdateImageMap(); });
+    connect(btnConvertToPicture, &QPushButton::clicked, this,
+            [this] { ConvertKind(kFxnLibKindPicture); });
+}
+
+void TwinLibraryItem::buildExternalPage() {
+    QWidget* w = addPage("tabExternal");
+    auto* f = new QFormLayout(w);
+    edExternalPath = formEdit(f, "edExternalPath", FxnTr("File path"));
+    edExternalPath->setMaxLength(255);
+}
+
+void TwinLibraryItem::buildURLPage() {
+    QWidget* w = addPage("tabURL");
+    auto* f = new QFormLayout(w);
+    edURL = formEdit(f, "edURL", FxnTr("URL"));
+    edURL->setMaxLength(255);
+    lblUrlOnlineVideo =
+        new QLabel(FxnTr("Addresses of YouTube and Vimeo videos are turned into embed code."), w);
+    lblUrlOnlineVideo->setWordWrap(true);
+    f->addRow(lblUrlOnlineVideo);
+}
+
+void TwinLibraryItem::buildBarCodePage() {
+    QWidget* w = addPage("tabBarCode");
+    auto* l = new QVBoxLayout(w);
+    imgBarcode = new QLabel(w);
+    imgBarcode->setObjectName(QStringLiteral("imgBarcode"));
+    imgBarcode->setAccessibleName(FxnTr("Barcode"));
+    imgBarcode->setAlignment(Qt::AlignCenter);
+    imgBarcode->setMinimumSize(200, 120);
+    imgBarcode->setFrameShape(QFrame::StyledPanel);
+    l->addWidget(imgBarcode, 1);
+    btnUpdateBarcode = button(w, "btnUpdateBarcode", FxnTr("Update barcode..."));
+    l->addWidget(btnUpdateBarcode, 0, Qt::AlignLeft);
+    connect(btnUpdateBarcode, &QPushButton::clicked, this, [this] { UpdateBarcode(); });
+}
+
+void TwinLibraryItem::buildCounterPage() {
+    QWidget* w = addPage("tabCounter");
+    auto* l = new QVBoxLayout(w);
+    auto* global = new QGroupBox(FxnTr("Global settings"), w);
+    auto* gf = new QFormLayout(global);
+    edCounterFormatWithCaption =
+        formEdit(gf, "edCounterFormatWithCaption", FxnTr("Caption format"));
+    edCounterFormatWithoutCaption =
+        formEdit(gf, "edCounterFormatWithoutCaption", FxnTr("Empty caption format"));
+    l->addWidget(global);
+    auto* instance = new QGroupBox(FxnTr("Instance settings"), w);
+    grpCounterInstance = instance;
+    auto* inf = new QFormLayout(instance);
+    edCounterCaption = formEdit(inf, "edCounterCaption", FxnTr("Caption"));
+    edCounterId = formEdit(inf, "edCounterId", FxnTr("Id"));
+    l->addWidget(instance);
+    auto* help = new QLabel(
+        FxnTr("{caption}: replaced by the instance's caption; {n}: counter number as an "
+              "integer value; {r} or {R}: lowercase or uppercase Roman value; {a} or {A}: "
+              "lowercase or uppercase alpha value."),
+        w);
+    help->setWordWrap(true);
+    l->addWidget(help);
+    l->addStretch(1);
 }
 
 TwinLibraryItem::~TwinLibraryItem() {

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QStackedWidget;
 
 namespace fxn {
@@ -125,6 +126,19 @@ private:
     int Run();
     // The kind's pages, header, property rows and the values into the controls.
     void ShowValues();
+    // The settings pages, one function each.
+    QWidget* addPage(const char* aName);
+    void buildIncludedPage();
+    void buildVariablePage();
+    void buildHTMLPage();
+    void buildSnippetPage();
+    void buildFolderPage();
+    void buildImageMapPage();
+    void buildExternalPage();
+    void buildURLPage();
+    void buildBarCodePage();
+    void buildCounterPage();
+    void buildProperties(QSplitter* aSplit);
     // The controls' values back into the logic.
     void ReadValues();
     void FillProperties();

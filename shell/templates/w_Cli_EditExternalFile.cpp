@@ -1,10 +1,10 @@
 // The outside-file dialog and its application chooser.
 #include "shell/templates/w_Cli_EditExternalFile.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +17,7 @@
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/base/Fxn.Services.Files.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "templates/u_Cli_TemplateDialogsLogic.h"
@@ -155,13 +156,11 @@ std::optional<desktop::DesktopApp> TwinEditExternalFile::ChooseApplication(QWidg
     list->addItem(T("Other program..."));
     list->setCurrentRow(0);
     layout->addWidget(list, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(T("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(T("Cancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    ui::addOkCancelButtons(&dialog, footer, T("OK"), T("Cancel"));
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addLayout(footer);
     dialog.resize(380, 340);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
     if (list->currentRow() < apps.size()) return apps[list->currentRow()];

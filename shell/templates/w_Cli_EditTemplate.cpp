@@ -2,7 +2,6 @@
 #include "shell/templates/w_Cli_EditTemplate.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -21,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -30,6 +31,7 @@
 #include "platform/codeedit/CodeEditor.h"
 #include "platform/container/Container.h"
 #include "platform/syntax/Syntax.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/InputBox.h"
 #include "richtext/RVData.h"
@@ -284,16 +286,9 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots)
     lblStandard->setObjectName(QStringLiteral("lblStandard"));
     lblStandard->setStyleSheet(QStringLiteral("color: #c0392b;"));
     bottom->addWidget(lblStandard, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    btnSave = buttons->addButton(T("Save"), QDialogButtonBox::AcceptRole);
+    std::tie(btnSave, btnClose) = ui::addOkCancelButtons(this, bottom, T("Save"), T("Close"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setAccessibleName(T("Save"));
-    btnClose = buttons->addButton(T("Close"), QDialogButtonBox::RejectRole);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAccessibleName(T("Close"));
-    connect(btnSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    bottom->addWidget(buttons);
     body->addLayout(bottom);
     root->addLayout(body, 1);
 

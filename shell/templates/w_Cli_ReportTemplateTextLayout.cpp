@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,7 +13,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/ColorBox.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/FontComboBox.h"
@@ -204,17 +206,11 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent)
     previewLayout->addWidget(rvPreview);
     body->addWidget(preview, 1, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnOk = buttons->addButton(T("OK"), QDialogButtonBox::AcceptRole);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnOk, btnCancel) = ui::addOkCancelButtons(this, footer, T("OK"), T("Cancel"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAccessibleName(T("OK"));
-    btnOk->setDefault(true);
-    btnCancel = buttons->addButton(T("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(T("Cancel"));
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    body->addWidget(buttons, 2, 0, 1, 2);
+    body->addLayout(footer, 2, 0, 1, 2);
     root->addLayout(body, 1);
 
     // Each change goes into the private level at once.

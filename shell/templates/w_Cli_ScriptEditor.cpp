@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -29,6 +30,7 @@
 #include "platform/codeedit/CodeEditor.h"
 #include "platform/container/Container.h"
 #include "platform/syntax/Syntax.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/templates/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
@@ -242,17 +244,12 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TFxnForm(aParent) {
     body->setContentsMargins(6, 6, 6, 6);
     body->addWidget(splitter, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnSave = buttons->addButton(T("Save"), QDialogButtonBox::AcceptRole);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnSave, btnClose) = ui::addOkCancelButtons(this, footer, T("Save"), T("Close"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setAccessibleName(T("Save"));
-    btnClose = buttons->addButton(T("Close"), QDialogButtonBox::RejectRole);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAccessibleName(T("Close"));
-    btnClose->setAutoDefault(false);
-    connect(btnSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    body->addWidget(buttons);
+    body->addLayout(footer);
     root->addLayout(body, 1);
 
     // The editor's pop-up menu.

@@ -1,7 +1,6 @@
 // The duplicate template dialog.
 #include "shell/templates/w_Cli_TemplateDuplicate.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,9 +9,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "templates/u_Cli_TemplateDialogsLogic.h"
@@ -58,17 +60,12 @@ TwinTemplateDuplicate::TwinTemplateDuplicate(QWidget* aParent) : TFxnForm(aParen
     kinds->addStretch(1);
     body->addWidget(grpKind);
     body->addStretch(1);
-    auto* buttons = new QDialogButtonBox(this);
-    btnDuplicate = buttons->addButton(T("Duplicate"), QDialogButtonBox::AcceptRole);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnDuplicate, btnCancel) =
+        ui::addOkCancelButtons(this, footer, T("Duplicate"), T("Cancel"));
     btnDuplicate->setObjectName(QStringLiteral("btnDuplicate"));
-    btnDuplicate->setAccessibleName(T("Duplicate"));
-    btnDuplicate->setDefault(true);
-    btnCancel = buttons->addButton(T("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(T("Cancel"));
-    connect(btnDuplicate, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    body->addWidget(buttons);
+    body->addLayout(footer);
     root->addLayout(body, 1);
     resize(440, 260);
 }

@@ -1,16 +1,19 @@
 // The HTML tag dialog.
 #include "shell/templates/w_Cli_TemplateHtmlTag.h"
 
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/u_Cli_ImageLists.h"
 #include "shell/main/w_Cli_ListEditor.h"
@@ -79,17 +82,13 @@ TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TFxnForm(aParent) {
         list->addRow(label, new QLabel(T(text), placeholders));
     }
     body->addWidget(placeholders);
-    auto* buttons = new QDialogButtonBox(this);
-    btnSave = buttons->addButton(T("Save"), QDialogButtonBox::AcceptRole);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnSave, btnClose) = ui::addOkCancelButtons(this, footer, T("Save"), T("Close"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setAccessibleName(T("Save"));
-    btnClose = buttons->addButton(T("Close"), QDialogButtonBox::RejectRole);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAccessibleName(T("Close"));
-    connect(btnSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(btnExtensions, &QPushButton::clicked, this, [this] { EditExtensions(); });
-    body->addWidget(buttons);
+    body->addLayout(footer);
     root->addLayout(body, 1);
     resize(560, 480);
     KeepFormSize();

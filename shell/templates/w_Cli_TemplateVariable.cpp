@@ -2,17 +2,20 @@
 #include "shell/templates/w_Cli_TemplateVariable.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogHeader.h"
 #include "shell/main/u_Cli_ImageLists.h"
 
@@ -79,15 +82,12 @@ TwinTemplateVariable::TwinTemplateVariable(QWidget* aParent) : TFxnForm(aParent)
         edOptions->setVisible(shown);
     };
     connect(cbKind, &QComboBox::currentTextChanged, this, optionsShown);
-    auto* buttons = new QDialogButtonBox(this);
-    btnSave = buttons->addButton(T("Save"), QDialogButtonBox::AcceptRole);
-    btnSave->setAccessibleName(T("Save"));
-    btnCancel = buttons->addButton(T("Cancel"), QDialogButtonBox::RejectRole);
-    btnCancel->setAccessibleName(T("Cancel"));
-    connect(btnSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    std::tie(btnSave, btnCancel) = ui::addOkCancelButtons(this, footer, T("Save"), T("Cancel"));
+    btnSave->setObjectName(QStringLiteral("btnSave"));
     body->addStretch(1);
-    body->addWidget(buttons);
+    body->addLayout(footer);
     root->addLayout(body, 1);
     resize(460, 560);
     KeepFormSize();
