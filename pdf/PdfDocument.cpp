@@ -226,7 +226,7 @@ TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
         dest->SetZoom(0);
         dest->SetTop(topPosition);
     }
-    for (TPdfOutlineEntry* e = this; e; e = e->FParent) ++e->FCount;
+    FDoc->fOutlineCounted = false;
     TPdfOutlineEntry* child = &FDoc->fOutlineEntries.emplace_back(this, FDoc);
     child->Dest = dest;
     if (FLast) {
@@ -246,7 +246,19 @@ void TPdfOutlineEntry::Save() {
     }
 }
 
+void TPdfOutlineEntry::countDescendants() {
+    // Children are made after their parents: one pass from the newest entry adds each to its
+    // parent once (counting every ancestor on each AddChild cost the outline's depth per entry).
+    if (FDoc->fOutlineCounted) return;
+    FDoc->fOutlineCounted = true;
+    std::deque<TPdfOutlineEntry>& all = FDoc->fOutlineEntries;
+    if (FDoc->FOutlineRoot) FDoc->FOutlineRoot->FCount = 0;
+    for (TPdfOutlineEntry& e : all) e.FCount = 0;
+    for (auto e = all.rbegin(); e != all.rend(); ++e) e->FParent->FCount += 1 + e->FCount;
+}
+
 void TPdfOutlineEntry::Fill() {
+    countDescendants();
     FData->AddItem("Parent", FParent->FData);
     FData->AddItem("Count", Opened ? FCount : -FCount);
     FData->AddItemTextString("Title", Title);
@@ -270,6 +282,7 @@ void TPdfOutlineRoot::Save() {
 }
 
 void TPdfOutlineRoot::Fill() {
+    countDescendants();
     FData->AddItem("Count", FCount);
     if (FFirst) {
         FData->AddItem("First", FFirst->Data());

@@ -161,7 +161,7 @@ public:
     TPdfOutlineEntry* Prev() const { return FPrev; }
     TPdfOutlineEntry* First() const { return FFirst; }
     TPdfOutlineEntry* Last() const { return FLast; }
-    // The number of descendants (written negated while the entry is closed).
+    // The number of descendants, counted when the outline is written (negated while closed).
     int Count() const { return FCount; }
     // The entry's destination (owned by the document), none for an entry without one.
     TPdfDestination* Dest = nullptr;
@@ -174,6 +174,8 @@ protected:
                                *FLast = nullptr;
     TPdfDocument* FDoc;
     int FCount = 0;
+    // Counts the descendants of every entry of the document when an entry was added since.
+    void countDescendants();
 };
 
 // The root of the outline tree: writes the total count and its first and last entry.
@@ -432,6 +434,7 @@ public:
     // A document written page by page fills each outline entry's dictionary as it is written
     // and empties it again, rather than holding the whole outline's at the end.
     bool fOutlineFilledWhenWritten = false;
+    bool fOutlineCounted = true;  // no entry added since the descendants were counted
 
 private:
     friend class TPdfOutlineEntry;

@@ -183,6 +183,7 @@ public:
         byRow_.reserve(static_cast<std::size_t>(aCount) + 1);
     }
     void Add(const dataset::TDAMemRow& aRow, const Fields& aFields) {
+        levels_.clear();
         const int i = static_cast<int>(nodes_.size());
         nodes_.push_back(NodeOf(aRow, aFields));
         index_.insert(nodes_.back().Id, i);
@@ -200,6 +201,7 @@ public:
     }
     // The rows posted or deleted since the snapshot, each moved to where it belongs now.
     void Apply(const std::vector<dataset::TDAChangedRow>& aChanged, const Fields& aFields) {
+        levels_.clear();
         for (const dataset::TDAChangedRow& c : aChanged) {
             int i = NodeOfRow(c.Row->RecId);
             if (i >= 0) {
@@ -319,16 +321,31 @@ public:
         }
         return s;
     }
-    // Depth below the root; -1 when the chain does not reach the marker.
+    // Depth below the root; -1 when the chain does not reach the marker. Each answer is kept
+    // with those of the ancestors found on the way, so a build asking every topic of a deep
+    // chain walks the chain once.
     int Level(const QString& id) const {
-        QString p = ParentOf(id);
-        if (p.isEmpty()) return -1;
-        int level = 0;
-        while (p != markerId()) {
-            if (++level > Size() || !Has(p)) return -1;
-            p = ParentOf(p);
+        std::vector<QString> chain;  // id, its parent, ... up to a known level or the marker
+        int above = -1;              // the level of what lies above the chain's top
+        bool reaches = true;
+        for (QString p = id;; p = ParentOf(p)) {
+            if (p == markerId() && !chain.empty()) break;
+            auto known = levels_.constFind(p);
+            if (known != levels_.constEnd()) {
+                above = *known;
+                reaches = above >= 0;
+                break;
+            }
+            if (!Has(p) || static_cast<int>(chain.size()) > Size()) {
+                reaches = false;
+                break;
+            }
+            chain.push_back(p);
         }
-        return level;
+        const int count = static_cast<int>(chain.size());
+        for (int j = 0; j < count; ++j)
+            levels_.insert(chain[static_cast<std::size_t>(j)], reaches ? above + count - j : -1);
+        return chain.empty() ? (reaches ? above : -1) : levels_.value(id, -1);
     }
 
 private:
@@ -379,6 +396,7 @@ private:
     // the rows of a change are reached in memory order, not at random as in a hash.
     std::vector<int> byRow_;
     QHash<QString, std::vector<int>> kids_;
+    mutable QHash<QString, int> levels_;  // answers of Level since the last change
     int live_ = 0;
 };
 

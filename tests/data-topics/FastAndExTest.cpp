@@ -288,6 +288,25 @@ TEST_F(TopicsFixture, AWalkOfADeepChainAsksEachTopicOnceAndFollowsEveryChange) {
     EXPECT_TRUE(ex.GetTopicIsGenerated(chain.last(), false, false));
 }
 
+TEST_F(TopicsFixture, LevelsOfADeepChainFollowMovesAndDeletes) {
+    constexpr int kDepth = 3000;
+    QStringList chain;
+    for (int i = 0; i < kDepth; ++i)
+        chain << add(QStringLiteral("T%1").arg(i), chain.isEmpty() ? QString() : chain.last());
+    const QString side = add(QStringLiteral("Side"));
+    EXPECT_EQ(topics->GetTopicLevel(chain.last()), kDepth);
+    for (int i : {0, 1, 1500, kDepth - 2}) EXPECT_EQ(topics->GetTopicLevel(chain[i]), i + 1);
+    EXPECT_EQ(topics->GetTopicLevel(side), 1);
+    // The lower half moved below the side topic: its levels start again there.
+    ASSERT_TRUE(topics->MoveTopic(chain[1500], side, ftamAddChild));
+    EXPECT_EQ(topics->GetTopicLevel(chain[1500]), 2);
+    EXPECT_EQ(topics->GetTopicLevel(chain.last()), kDepth - 1500 + 1);
+    EXPECT_EQ(topics->GetTopicLevel(chain[1499]), 1500);
+    ASSERT_TRUE(topics->DeleteTopic(chain[2999]));
+    EXPECT_EQ(topics->GetTopicLevel(chain[2999]), -1);
+    EXPECT_EQ(topics->GetTopicLevel(QStringLiteral("NOSUCHTOPIC")), -1);
+}
+
 TEST_F(Generated, ChildrenPositionsAndNeighbours) {
     EXPECT_EQ(captions(ex->GetTopicDirectChildrenListGenerated(kRoot, false)),
               (QStringList{"A", "H", "B"}));

@@ -1,4 +1,6 @@
 // Document: numbering, pages, outlines, bookmarks and links, settings, saving states, dates.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QDir>
@@ -320,6 +322,40 @@ TEST(PdfDocument, WrittenAheadWithoutATemporaryFileTheFileIsTheSame) {
         EXPECT_EQ(inFile.count("/Subtype/Link"), pdf15 ? 0 : 12);
         EXPECT_EQ(inFile.count("/Rect[10 70 30 80]/Dest["), pdf15 ? 0 : 4);
     }
+}
+
+TEST(PdfDocument, OutlineCountsAreTheSameWrittenWholeOrPageByPage) {
+    // Levels 1 2 3 2 1 2: the first entry holds three, the second and the fifth one each.
+    const int levels[] = {1, 2, 3, 2, 1, 2};
+    const auto counts = [&](bool pageByPage) {
+        TPdfDocument doc(true);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (pageByPage) doc.SaveToStreamDirectBegin(&buffer, QDateTime::currentDateTimeUtc());
+        for (int p = 0; p < 6; ++p) {
+            doc.AddPage();
+            doc.CreateOutline(QString("E%1").arg(p), levels[p], 800);
+            if (pageByPage) doc.SaveToStreamDirectPageFlush(false);
+        }
+        QByteArray bytes;
+        if (pageByPage) {
+            doc.SaveToStreamDirectEnd();
+            bytes = buffer.data();
+        } else {
+            bytes = Save(doc);
+        }
+        QList<int> found;
+        for (qsizetype at = bytes.indexOf("/Count "); at >= 0;
+             at = bytes.indexOf("/Count ", at + 1))
+            found << bytes.mid(at + 7, 3).split('/').front().split('>').front().trimmed().toInt();
+        std::sort(found.begin(), found.end());
+        EXPECT_TRUE(bytes.contains("/Type/Outlines/Count 6")) << pageByPage;
+        return found;
+    };
+    // The entries' counts (negated: closed), the outline's and the page tree's.
+    const QList<int> expected{-3, -1, -1, 0, 0, 0, 6, 6};
+    EXPECT_EQ(counts(false), expected);
+    EXPECT_EQ(counts(true), expected);
 }
 
 TEST(PdfDocument, FailedSaveLeavesTheEarlierFile) {
