@@ -1,6 +1,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "platform/files/SaveFile.h"
 
+#include <cstring>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -77,6 +78,25 @@ protected:
 private:
     QString& FTarget;
     QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+};
+
+// A write-only device that keeps the UTF-8 written to it as it is.
+class TUtf8Device : public QIODevice {
+public:
+    explicit TUtf8Device(QByteArray& aTarget) : FTarget(aTarget) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* aData, qint64 aSize) override {
+        // Grown in place (an append would copy the whole text into a new block each time).
+        const qsizetype used = FTarget.size();
+        FTarget.resize(used + aSize);
+        std::memcpy(FTarget.data() + used, aData, size_t(aSize));
+        return aSize;
+    }
+
+private:
+    QByteArray& FTarget;
 };
 
 // While a build runs, a document's long operations write the build's progress line (volatile)
@@ -346,8 +366,25 @@ void TFxnEditor::GetContentAsStream(TRVDocument* anEditor, QBuffer* aStream) {
 }
 
 QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent) {
+    QString html;
+    TUtf8ToStringDevice buffer(html);
+    WriteContentAsHtml(anEditor, buffer, aCssContent);
+    return html;
+}
+
+QByteArray TFxnEditor::GetContentAsHtmlUtf8(TRVDocument* anEditor, QString& aCssContent) {
+    QByteArray html;
+    TUtf8Device buffer(html);
+    WriteContentAsHtml(anEditor, buffer, aCssContent);
+    // The bytes grew ahead of the text: what they do not use goes back.
+    html.squeeze();
+    return html;
+}
+
+void TFxnEditor::WriteContentAsHtml(TRVDocument* anEditor, QIODevice& anOutput,
+                                    QString& aCssContent) {
     aCssContent.clear();
-    if (!anEditor || !anEditor->GetRVStyle()) return {};
+    if (!anEditor || !anEditor->GetRVStyle()) return;
     UpdateStylesFromTemplate(*anEditor);
     TRVSaveOptions options{rvsoMiddleOnly, rvsoNoHypertextImageBorders, rvsoUseCheckpointsNames,
                            rvsoUseItemImageFileNames, rvsoUTF8};
@@ -364,17 +401,14 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
             css.Include(rvcssNoDirection);
         }
     }
-    QString html;
-    TUtf8ToStringDevice buffer(html);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    anOutput.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     // The document's picture handler decides the picture locations (the build's library folder).
     TRVHTMLSavingData state;
     state.OnHTMLSaveImage = anEditor->RootEvents.OnHTMLSaveImage;
     const TFxnBuildProgress progress(*anEditor);
-    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options, &state);
-    buffer.close();
+    RVSaveHTMLToStreamEx(*anEditor, anOutput, {}, {}, {}, {}, {}, {}, options, &state);
+    anOutput.close();
     aCssContent = QString::fromUtf8(RVStyleCSS(*anEditor->GetRVStyle(), css));
-    return html;
 }
 
 QString TFxnEditor::GetContentAsMarkdown(TRVDocument* anEditor) {

@@ -71,6 +71,9 @@ public:
     bool SetContent(TRVEditor* anEditor, QIODevice* aContentStream);
     void GetContentAsStream(TRVDocument* anEditor, QBuffer* aStream);
     QString GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent);
+    // The same HTML as the writer makes it, UTF-8: for a build's document of every topic, half
+    // the memory of the text while the document is still held.
+    QByteArray GetContentAsHtmlUtf8(TRVDocument* anEditor, QString& aCssContent);
     QString GetContentAsMarkdown(TRVDocument* anEditor);
     // With the writer's options given (the one above uses those of the program's editors).
     QString GetContentAsMarkdown(TRVDocument* anEditor, const TRVMarkdownProperties& aProperties);
@@ -148,6 +151,8 @@ public:
 private:
     struct Scratch;
     void UpdateStylesFromTemplate(TRVDocument& aDoc);
+    // The document's HTML (UTF-8) written to anOutput, which it opens and closes, and its CSS.
+    void WriteContentAsHtml(TRVDocument* anEditor, QIODevice& anOutput, QString& aCssContent);
     bool insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat format, const QByteArray& bytes,
                              const QString& basePath, const QString& name);
     bool insertText(TRVEditor& ed, const QByteArray& utf8);

@@ -3,6 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -50,8 +53,10 @@ void appendEndCondition(TRVEditor& anEditor) {
     end.ItemText = end.Operation() + u' ';
 }
 
-// The one document of every generated topic, framed by separators, through the topic editor.
-bool exportThroughEditor(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExportContent& aContent) {
+// The one document of every generated topic, framed by separators, through the topic editor;
+// its HTML as UTF-8 in aHtml.
+bool exportDocument(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExportContent& aContent,
+                    QByteArray& aHtml) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     IFxnGeneratorProject* project = aGenerator.Project();
     if (!connection || !project) return false;
@@ -89,10 +94,26 @@ bool exportThroughEditor(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExport
                                       "associated files are available and handled by Folionix."),
                        ltWarning);
     aGenerator.Log(QStringLiteral("Extracting HTML content") + QStringLiteral("..."), ltInfo);
-    aContent.Html = editor.GetContentAsHtml(&ed->Document(), aContent.Css);
+    aHtml = editor.GetContentAsHtmlUtf8(&ed->Document(), aContent.Css);
     const TRVStyle* style = ed->Document().GetRVStyle();
     if (style && !style->TextStyles.empty())
         aContent.FirstTextStyleSize = style->TextStyles.front().SizeDouble / 2.0;
+    return true;
+}
+
+// The export through the topic editor. The HTML becomes text only once the document of every
+// topic is gone: the two together are what a build holds at its most.
+bool exportThroughEditor(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExportContent& aContent) {
+    QByteArray html;
+    if (!exportDocument(aGenerator, aContent, html)) return false;
+#ifdef __GLIBC__
+    // The document's many small blocks are free now, but the allocator keeps their pages until
+    // told: without this the text below would take new memory beside them.
+    malloc_trim(0);
+#endif
+    // As the editor's own export decodes it: a byte order mark at the start stays a character.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    aContent.Html = utf8.decode(html);
     return true;
 }
 
@@ -177,6 +198,14 @@ QString withReferences(const QString& aText, const QHash<QString, QChar>& aTable
     return out;
 }
 
+// A piece as UTF-8 in no more memory than its bytes: the conversion reserves three bytes a
+// character and keeps that capacity, more than the piece would take as text.
+QByteArray compactUtf8(const QString& aText) {
+    QByteArray bytes = aText.toUtf8();
+    bytes.squeeze();
+    return bytes;
+}
+
 }  // namespace
 
 TFxnGeneratorBaseScriptHtml::TFxnGeneratorBaseScriptHtml()
@@ -246,7 +275,7 @@ void TFxnGeneratorBaseScriptHtml::AddHtmlPiece(const QString& aKey, const QStrin
 
 void TFxnGeneratorBaseScriptHtml::closeOpenPiece() {
     if (FOpenPieceKey.isEmpty()) return;
-    FHtmlPieces.insert(FOpenPieceKey, FOpenPieceText.toUtf8());
+    FHtmlPieces.insert(FOpenPieceKey, compactUtf8(FOpenPieceText));
     FOpenPieceKey.clear();
     FOpenPieceText.clear();
 }
@@ -381,7 +410,7 @@ void TFxnGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml) {
                 FOpenPieceKey.clear();
                 FOpenPieceText.clear();
             }
-            FHtmlPieces.insert(FHtmlCurrentPiece, piece.toUtf8());
+            FHtmlPieces.insert(FHtmlCurrentPiece, compactUtf8(piece));
             FHtmlCurrentPiece.clear();
             continue;
         }

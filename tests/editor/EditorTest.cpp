@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QFile>
@@ -485,6 +486,29 @@ TEST_F(EditorTest, LibraryReplacementAnnouncesEachTopicOnce) {
     const QString volatileLine = QString::number(ltVolatile) + " Updating topic \"Caption %1\"";
     EXPECT_EQ(run.log, (QStringList{volatileLine.arg("T1"), volatileLine.arg("T2"),
                                     volatileLine.arg("T1")}));
+}
+
+// A build keeps the export's HTML as UTF-8 and decodes it later: the text it gets is the text
+// export's, whatever the characters (a byte order mark first, accents, a character beyond 16
+// bits, markup characters).
+TEST_F(EditorTest, HtmlAsUtf8IsTheTextExport) {
+    const QString samples[] = {
+        QString(QChar(0xFEFF)) + "starts with a byte order mark",
+        QString::fromUtf8("caf\u00e9 na\u00efve \u4e2d\u6587 \U0001F600 <a> & \"q\""),
+        QString(20000, u'x') + QString::fromUtf8("\u00e9"),  // past the first block
+    };
+    for (const QString& text : samples) {
+        editor.Clear(ed);
+        para(text);
+        QString css, cssOfBytes;
+        const QString html = editor.GetContentAsHtml(&ed->Document(), css);
+        const QByteArray bytes = editor.GetContentAsHtmlUtf8(&ed->Document(), cssOfBytes);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = utf8.decode(bytes);
+        EXPECT_EQ(decoded, html) << text.left(40).toStdString();
+        EXPECT_EQ(cssOfBytes, css);
+        EXPECT_EQ(bytes.capacity(), bytes.size());
+    }
 }
 
 TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
