@@ -16,6 +16,7 @@
 
 #include "platform/graphics/Picture.h"
 #include "platform/html/HtmlTokenizer.h"
+#include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -259,6 +260,25 @@ private:
 
 // ---- the reader ----
 
+// The language a class attribute names for code: "language-x" and "lang-x" (Markdown
+// converters, highlighters), "highlight-x" (Sphinx), "sourceCode x" (pandoc).
+QString codeLanguageOfClass(const QString& classes) {
+    if (classes.isEmpty()) return {};
+    const QStringList names = classes.split(u' ', Qt::SkipEmptyParts);
+    const bool pandoc = names.contains(QStringLiteral("sourceCode"));
+    for (const QString& name : names) {
+        QString language;
+        for (const char* prefix : {"language-", "lang-", "highlight-"})
+            if (name.startsWith(QLatin1String(prefix)))
+                language = name.mid(qsizetype(qstrlen(prefix)));
+        if (language.isEmpty() && pandoc && name != u"sourceCode") language = name;
+        if (language == u"default" || language == u"none") continue;
+        language = RVSafeCodeLanguage(language);
+        if (!language.isEmpty()) return language;
+    }
+    return {};
+}
+
 bool isBlock(const QString& n) {
     static const QSet<QString> blocks = {
         "p",       "div",     "h1",         "h2",     "h3",         "h4",     "h5",
@@ -278,9 +298,9 @@ bool isVoid(const QString& n) {
 }
 
 bool isSkipped(const QString& n) {
-    static const QSet<QString> skipped = {"head",   "title",    "script", "style",  "noscript",
-                                          "object", "applet",   "iframe", "select", "textarea",
-                                          "button", "template", "svg",    "math",   "map"};
+    static const QSet<QString> skipped = {"head",     "title",  "script", "style",  "noscript",
+                                          "object",   "applet", "iframe", "select", "textarea",
+                                          "template", "svg",    "math",   "map"};
     return skipped.contains(n);
 }
 
@@ -288,7 +308,9 @@ struct Elem {
     QString name;
     CssProps css;  // the properties in effect (inherited ones included)
     QString link, extras;
+    QString codeLanguage;  // named by a class of the element or one around it
     bool pre = false, code = false;
+    bool caption = false;  // inside a table's caption: a paragraph above the table
     int heading = 0;
     int listDepth = 0;  // lists around the element
     int indent = 0;     // pixels of blockquotes and margins
@@ -370,6 +392,7 @@ private:
     void anchor(const QString& aName);
     int overflow_ = 0;  // start tags beyond the depth limit
     bool paraOpen_ = false;
+    bool preStart_ = false;  // a <pre> just opened: a line feed first in it is dropped
     bool lastSpace_ = true;  // collapsing blanks: the last text ended with a blank
     std::map<std::pair<QByteArray, int>, int> styleCache_;
 };
@@ -378,7 +401,8 @@ int HTMLReader::textStyle(const Elem& e) {
     TFontInfo f;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
     const TRVStyleTemplate* para = nullptr;
-    if (e.heading > 0) para = templates.FindById(b_.HeadingTemplateId(e.heading));
+    if (e.pre) para = templates.FindByName(RVCodeTemplateName);
+    if (e.heading > 0 && !e.pre) para = templates.FindById(b_.HeadingTemplateId(e.heading));
     if (!para) para = templates.NormalStyleTemplate();
     const TRVStyleTemplate* linkT =
         e.link.isEmpty() ? nullptr : templates.FindByName(QStringLiteral("Hyperlink"));
@@ -393,7 +417,7 @@ int HTMLReader::textStyle(const Elem& e) {
     }
     const CssProps& c = e.css;
     if (c.font) f.FontName = *c.font;
-    if (e.code) f.FontName = QStringLiteral("Courier New");
+    if (e.code) f.FontName = RVCodeFontName;
     if (c.size) f.SizeDouble = *c.size;
     if (c.bold) f.Style.Set(fsBold, *c.bold);
     if (c.italic) f.Style.Set(fsItalic, *c.italic);
@@ -408,16 +432,27 @@ int HTMLReader::textStyle(const Elem& e) {
 int HTMLReader::paraStyle(const Elem& e) {
     TParaInfo p;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
-    const TRVStyleTemplate* t = e.heading > 0 ? templates.FindById(b_.HeadingTemplateId(e.heading))
-                                              : templates.NormalStyleTemplate();
-    if (t) {
-        templates.ApplyToParaStyle(p, t);
-        p.StyleTemplateId = t->Id;
+    if (e.pre) {
+        b_.ApplyCodePara(p, e.codeLanguage);
+    } else {
+        const TRVStyleTemplate* t = e.heading > 0
+                                        ? templates.FindById(b_.HeadingTemplateId(e.heading))
+                                        : templates.NormalStyleTemplate();
+        if (t) {
+            templates.ApplyToParaStyle(p, t);
+            p.StyleTemplateId = t->Id;
+        }
+        if (e.heading > 0) p.OutlineLevel = e.heading;
     }
-    if (e.heading > 0) p.OutlineLevel = e.heading;
     const CssProps& c = e.css;
     if (c.align) p.Alignment = *c.align;
     p.LeftIndent += px(e.indent);
+    // a code block inside a list item sits at the item's indentation
+    if (e.pre && !lists_.empty() && e.listDepth > 0) {
+        const auto& levels = tree_.info.Levels;
+        const size_t level = std::min(size_t(lists_.back().level), levels.size() - 1);
+        if (!levels.empty()) p.LeftIndent = std::max(p.LeftIndent, levels[level].LeftIndent);
+    }
     if (c.textIndent) p.FirstIndent = px(*c.textIndent);
     if (c.marginTop) p.SpaceBefore = px(std::max(0, *c.marginTop));
     if (c.marginBottom) p.SpaceAfter = px(std::max(0, *c.marginBottom));
@@ -474,10 +509,16 @@ void HTMLReader::ensureParagraph() {
 void HTMLReader::text(const QString& raw) {
     const Elem& e = stack_.back();
     if (e.skip || (e.css.hidden && *e.css.hidden)) return;
-    if (inTableWithoutCell()) return;  // text between cells
+    if (inTableWithoutCell() && !e.caption) return;  // text between cells
     QString t;
     if (e.pre) {
         t = raw;
+        // as a browser does, a line feed right after <pre> is not a line of the block
+        if (preStart_ && t.startsWith(u"\r\n"))
+            t.remove(0, 2);
+        else if (preStart_ && (t.startsWith(u'\n') || t.startsWith(u'\r')))
+            t.remove(0, 1);
+        preStart_ = false;
     } else {
         t.reserve(raw.size());
         if (b_.ParagraphBlank()) lastSpace_ = true;  // blanks at a paragraph start
@@ -571,6 +612,15 @@ void HTMLReader::start(const html::Token& t) {
         b_.AddBlock(std::make_unique<TRVBreakItemInfo>(&b_.Current()), paraStyle(p));
         return;
     }
+    if (n == u"input") {
+        // a button's label reads as text, as the page shows it
+        const QString type = t.attributeValue(u"type").trimmed().toLower();
+        if (type == u"button" || type == u"submit" || type == u"reset") {
+            const QString label = t.attributeValue(u"value");
+            if (!label.trimmed().isEmpty() && !p.skip && !inTableWithoutCell()) text(label);
+        }
+        return;
+    }
     if (n == u"img") {
         if (!inTableWithoutCell()) picture(t);
         return;
@@ -606,7 +656,15 @@ void HTMLReader::start(const html::Token& t) {
     if (n == u"th") own.bold = true;
     if (n == u"center") own.align = rvaCenter;
     if (n == u"code" || n == u"tt" || n == u"kbd" || n == u"samp" || n == u"pre") e.code = true;
-    if (n == u"pre") e.pre = true;
+    if (n == u"caption") e.caption = true;
+    if (n == u"pre") {
+        e.pre = true;
+        preStart_ = true;
+    }
+    {
+        const QString language = codeLanguageOfClass(t.attributeValue(u"class"));
+        if (!language.isEmpty()) e.codeLanguage = language;
+    }
     if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6')
         e.heading = n[1].digitValue();
     if (n == u"font") {

@@ -33,8 +33,14 @@ struct Case {
 TEST(HTMLReader, Structure) {
     const Case cases[] = {
         {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b\nP0|c"},
+        {"a caption is a paragraph above its table",
+         "<table><caption>Cap</caption><tr><td>a</td></tr></table>", "P0|Cap\nP0|T1x1[0,0:P0|a]"},
+        {"buttons keep their labels",
+         "<p>Press <button>Go</button> or <input type=\"submit\" value=\"Send\"><input "
+         "type=\"text\" value=\"typed\"></p>",
+         "P0|Press Go or Send"},
         {"blanks a browser collapses at a block's end",
-         "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP0|d "},
+         "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP1|d "},
         {"textless anchors in an item stay in its paragraph",
          "<ul><li><a name=\"x\"></a>a <a id=\"y\"></a>b</li><li><a name=\"z\"></a></li>"
          "<li>c</li></ul>",
@@ -68,7 +74,7 @@ TEST(HTMLReader, Structure) {
          "P0|T1x1[0,0:P0|T1x1[0,0:P0|n]]"},
         {"scripts, styles and heads dropped",
          "<head><title>T</title><script>var a='<p>x</p>';</script></head><body>b</body>", "P0|b"},
-        {"pre keeps its blanks", "<pre>a  b\nc</pre>", "P0|a  b<br>|c"},
+        {"pre keeps its blanks", "<pre>a  b\nc</pre>", "P1|a  b<br>|c"},
         {"deep nesting ends", "<div><div><div><p>x</p></div></div></div>", "P0|x"},
     };
     for (const Case& c : cases) {
