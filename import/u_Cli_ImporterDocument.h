@@ -46,6 +46,10 @@ public:
     TFxnImporterDocumentSection* GetSectionWithAnchor(const QString& anAnchorName) const;
 };
 
+// The address a heading gets on the web's code hosts (the anchor its Markdown links name): the
+// text in lower case, letters, digits, "-" and "_" kept, blanks as "-", the rest dropped.
+QString FxnGitHubSlug(const QString& aHeading);
+
 class TFxnImporterDocument : public TFxnImporterBase {
 public:
     explicit TFxnImporterDocument(const QString& aFileName);
@@ -65,9 +69,14 @@ private:
     void fixAnchorsToSections(TRVEditor& anEditor);
     void saveSectionsContent(TRVEditor& anEditor);
     int itemSize(TRVEditor& anEditor, int anItemNo);
+    // A Markdown file's front matter as metadata of its first topic: "title" its caption (where
+    // the topic is named after the file), "description" its description, "keywords" and "tags"
+    // its keywords.
+    void applyFrontMatter();
 
     QHash<QString, QString> FAnchorsSubstitutions;  // lower-case generated name -> existing
     TFxnImporterDocumentSections FSections;
+    QString FWholeTopic;        // the topic of an import that does not split
     int FDroppedFragments = 0;  // links to anchors no section holds
     int FDeadLinks = 0;         // links to pages nowhere beside the document
 };
