@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,17 +204,76 @@ void merge(CssProps& to, const CssProps& from) {
     take(to.marginBottom, from.marginBottom), take(to.hidden, from.hidden);
 }
 
-// Rules of <style> elements with type, class and id selectors ("p", ".note", "#top",
-// "p.note"); other selectors are left out.
+// Whether a media query list holds for a wide screen, as the pages are read: "screen", "all",
+// none, a minimum width; not print or speech, not a maximum width (the narrow layout), not a
+// negated query.
+bool mediaApplies(const QString& aQueries) {
+    const QString q = aQueries.simplified().toLower();
+    if (q.isEmpty()) return true;
+    for (const QString& raw : q.split(u',')) {
+        QString part = raw.trimmed();
+        if (part.startsWith(QLatin1String("only "))) part = part.mid(5);
+        const bool type = part.isEmpty() || part.startsWith(QLatin1String("screen")) ||
+                          part.startsWith(QLatin1String("all")) || part.startsWith(u'(');
+        if (!type || part.contains(QLatin1String("max-width")) ||
+            part.contains(QLatin1String("max-device-width")) ||
+            part.contains(QLatin1String("prefers-color-scheme: dark")))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// The index of the brace closing the block opened at `open`, -1 when the text ends first.
+qsizetype closingBrace(const QString& text, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == u'{') ++depth;
+        if (text[i] == u'}' && --depth == 0) return i;
+    }
+    return -1;
+}
+
+// Rules of <style> elements and linked sheets with type, class and id selectors ("p", ".note",
+// "#top", "p.note"); other selectors are left out. As a browser reads them: "<!--" and "-->"
+// around the rules are no part of them, "@media" blocks that hold for a wide screen are read,
+// "@import" rules go to the caller's loader, other at-rules are skipped whole.
 class StyleSheet {
 public:
-    void Add(const QString& css) {
+    using Import = std::function<void(const QString& href)>;
+    void Add(const QString& css, const Import& import = {}, int depth = 0) {
         QString text = css;
         static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
                                                  QRegularExpression::DotMatchesEverythingOption);
         text.remove(comments);
+        text.replace(QLatin1String("<!--"), QLatin1String("    "));
+        text.replace(QLatin1String("-->"), QLatin1String("   "));
         qsizetype at = 0;
         while (at < text.size() && count_ < MaxCssRules) {
+            while (at < text.size() && text[at].isSpace()) ++at;
+            if (at >= text.size()) break;
+            if (text[at] == u'@') {
+                qsizetype nameEnd = at + 1;
+                while (nameEnd < text.size() && (text[nameEnd].isLetter() || text[nameEnd] == u'-'))
+                    ++nameEnd;
+                const QString name = text.mid(at + 1, nameEnd - at - 1).toLower();
+                const qsizetype semi = text.indexOf(u';', at);
+                const qsizetype open = text.indexOf(u'{', at);
+                if (open < 0 || (semi >= 0 && semi < open)) {
+                    if (semi < 0) break;
+                    if (name == u"import" && import)
+                        importRule(text.mid(nameEnd, semi - nameEnd), import);
+                    at = semi + 1;
+                    continue;
+                }
+                const qsizetype close = closingBrace(text, open);
+                const qsizetype end = close < 0 ? text.size() : close;
+                if (name == u"media" && depth < 4 &&
+                    mediaApplies(text.mid(nameEnd, open - nameEnd)))
+                    Add(text.mid(open + 1, end - open - 1), import, depth + 1);
+                at = end + 1;
+                continue;
+            }
             const qsizetype open = text.indexOf(u'{', at);
             if (open < 0) break;
             const qsizetype close = text.indexOf(u'}', open);
@@ -220,7 +281,6 @@ public:
             const QString selectors = text.mid(at, open - at).trimmed();
             const QString block = text.mid(open + 1, close - open - 1);
             at = close + 1;
-            if (selectors.startsWith(u'@')) continue;
             CssProps p;
             applyDeclarations(block, p);
             for (QString sel : selectors.split(u',')) {
@@ -254,6 +314,17 @@ public:
     }
 
 private:
+    // "@import url(x) media" or "@import "x" media": the sheet when its media hold.
+    static void importRule(const QString& rule, const Import& import) {
+        static const QRegularExpression form(
+            QStringLiteral(
+                "^\\s*(?:url\\(\\s*['\"]?([^'\")]*)['\"]?\\s*\\)|['\"]([^'\"]*)['\"])(.*)$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = form.match(rule);
+        if (!m.hasMatch() || !mediaApplies(m.captured(3))) return;
+        const QString href = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        if (!href.trimmed().isEmpty()) import(href.trimmed());
+    }
     std::map<QString, CssProps> rules_;
     int count_ = 0;
 };
@@ -387,6 +458,8 @@ private:
     bool trimPending_ = false;
     void trimEndedBlock();
     void linkedStyleSheet(const html::Token& t);
+    // Reads a local sheet (href from aFolder) into the rules, its own imports from its folder.
+    void readSheet(const QString& aFolder, const QString& aHref);
     // Whether the innermost list item still waits for its marker's paragraph.
     bool itemWaiting() const;
     void anchor(const QString& aName);
@@ -688,6 +761,21 @@ void HTMLReader::start(const html::Token& t) {
     merge(own, styled);
     // block properties do not pass to children as text properties, but alignment does
     merge(e.css, own);
+    // the page's background colours the document, not each text run on it
+    if (n == u"body" || n == u"html") {
+        std::optional<TColor> back = own.back;
+        if (!back) back = cssColor(t.attributeValue(u"bgcolor"));
+        if (TRVDocument* root = b_.Current().GetRootDocument(); back && root && b_.Depth() == 0)
+            root->RootProperties.Color = *back;
+        e.css.back = std::nullopt;
+    }
+    // what the sheet or the element hides (display: none, visibility: hidden) is not shown, so
+    // not read: no list items, anchors or breaks of it either
+    if (own.hidden && *own.hidden) {
+        e.skip = true;
+        stack_.push_back(e);
+        return;
+    }
     if (isBlock(n)) {
         e.css.marginTop = own.marginTop;
         e.css.marginBottom = own.marginBottom;
@@ -887,15 +975,21 @@ void HTMLReader::end(const QString& name) {
 }
 
 void HTMLReader::linkedStyleSheet(const html::Token& t) {
+    if (!t.attributeValue(u"rel").split(u' ').contains(QStringLiteral("stylesheet"),
+                                                       Qt::CaseInsensitive) ||
+        !mediaApplies(t.attributeValue(u"media")))
+        return;
+    readSheet(base_, t.attributeValue(u"href"));
+}
+
+void HTMLReader::readSheet(const QString& aFolder, const QString& aHref) {
     // A local sheet inside the document's root (the package being imported, else the file's
     // folder) is read as a <style> element; a remote one never is.
-    if (!t.attributeValue(u"rel").split(u' ').contains(QStringLiteral("stylesheet"),
-                                                       Qt::CaseInsensitive))
+    const QString href = aHref.trimmed();
+    if (href.isEmpty() || aFolder.isEmpty() || base_.isEmpty() || !QUrl(href).scheme().isEmpty())
         return;
-    const QString href = t.attributeValue(u"href").trimmed();
-    if (href.isEmpty() || base_.isEmpty() || !QUrl(href).scheme().isEmpty()) return;
     QString path = QUrl::fromPercentEncoding(href.left(href.indexOf(u'?')).toUtf8());
-    path = QDir(base_).filePath(path);
+    path = QDir(aFolder).filePath(path);
     const QString real = QFileInfo(path).canonicalFilePath();
     QString root = TRVReadBuilder::PictureFileRoot();
     if (root.isEmpty()) root = QFileInfo(base_).canonicalFilePath();
@@ -903,8 +997,10 @@ void HTMLReader::linkedStyleSheet(const html::Token& t) {
     QFile f(real);
     constexpr qint64 kMaxSheetBytes = qint64(1) << 20;
     if (f.size() > kMaxSheetBytes || !f.open(QIODevice::ReadOnly)) return;
-    if (++sheets_ > 16) return;  // a page linking sheets without end
-    css_.Add(RVDecodeHTMLBytes(f.read(kMaxSheetBytes)));
+    if (++sheets_ > 16) return;  // a page linking or importing sheets without end
+    const QString folder = QFileInfo(real).absolutePath();
+    css_.Add(RVDecodeHTMLBytes(f.read(kMaxSheetBytes)),
+             [this, folder](const QString& imported) { readSheet(folder, imported); });
 }
 
 void HTMLReader::Run(const QString& html) {
@@ -923,7 +1019,7 @@ void HTMLReader::Run(const QString& html) {
                 end(t.name);
                 break;
             case html::TokenKind::Style:
-                css_.Add(t.text);
+                css_.Add(t.text, [this](const QString& href) { readSheet(base_, href); });
                 break;
             default:
                 break;  // comments, scripts, declarations

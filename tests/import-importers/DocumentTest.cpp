@@ -351,3 +351,21 @@ TEST_F(Documents, FrontMatterGivesTheTitleDescriptionAndKeywords) {
                                "setup: Getting: started"}));
     }
 }
+
+// Anchors right after a heading (index terms, a permalink target) belong to that heading: no
+// "Untitled" topic takes the heading's text; after a code block they leave the next heading a
+// heading.
+TEST_F(Documents, AnchorsAfterAHeadingBelongToIt) {
+    writeFile(path("anchors.html"),
+              "<h1>Alpha</h1><a id=\"i1\"></a><a id=\"i2\"></a><p>alpha text</p>"
+              "<pre>code</pre><a id=\"i3\"></a><a id=\"i4\"></a><h1>Beta</h1><p>beta "
+              "<a href=\"#i2\">to alpha</a></p>");
+    TFxnImporterDocument importer(path("anchors.html"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1});
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(tree(), (QStringList{"Alpha", "Beta"}));
+    const QString alpha = topicByCaption("Alpha");
+    EXPECT_EQ(content(alpha).text, "alpha text|code");
+    EXPECT_EQ(content(topicByCaption("Beta")).links, QStringList{"topiclink," + alpha + ",i2,"});
+}

@@ -6,6 +6,8 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "richtext/RVHTML.h"
@@ -199,6 +201,63 @@ TEST(HTMLReader, LinkedStyleSheetsAreReadFromInsideTheFilesFolderOnly) {
     ASSERT_EQ(t->ItemCount(), 2);
     EXPECT_TRUE(t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].Style.Has(fsBold));
     EXPECT_FALSE(t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)].Style.Has(fsBold));
+}
+
+// What a browser hides on a wide screen is not read: the sheet's rules as a browser takes them
+// ("<!-- -->" around them, "@media" blocks for the screen but not for print or a narrow one,
+// "@import" of a sheet inside the folder, other at-rules skipped whole with their blocks).
+TEST(HTMLReader, TextHiddenByTheStyleSheetIsNotRead) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("site/css"));
+    const auto write = [&](const QString& aName, const QByteArray& aText) {
+        QFile f(dir.filePath(aName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(aText);
+    };
+    write("site/css/base.css", "@import \"deeper.css\";\na.headerlink { visibility: hidden }");
+    write("site/css/deeper.css", ".mobile { display: none }");
+    write("site/css/print.css", ".shown { display: none }");
+    Target t;
+    const QString outline = readHTML(
+        t,
+        "<link rel=\"stylesheet\" href=\"css/base.css\">"
+        "<link rel=\"stylesheet\" href=\"css/print.css\" media=\"print\">"
+        "<style><!--\n@charset \"utf-8\";\n@font-face { font-family: x; src: url(x.woff) }\n"
+        "@media screen and (min-width: 800px) { .menu { display: none } }\n"
+        "@media print { .shown { display: none } }\n"
+        "@media (max-width: 600px) { .wide { display: none } }\n"
+        "@keyframes k { from { color: red } to { color: blue } }\n"
+        ".gone { display: none }\n--></style>"
+        "<h1>Title<a class=\"headerlink\" href=\"#t\">\u00b6</a></h1>"
+        "<div class=\"mobile\">m</div><ul class=\"menu\"><li>menu</li></ul>"
+        "<p class=\"shown\">shown</p><p class=\"wide\">wide</p><p class=\"gone\">gone</p>",
+        dir.filePath("site"));
+    EXPECT_EQ(outline.toStdString(), "P1|Title\nP0|shown\nP0|wide");
+}
+
+// The page's background colours the document, never each text run; a span's own stays on it.
+TEST(HTMLReader, TheBodyBackgroundColoursThePage) {
+    struct Case {
+        const char* name;
+        const char* html;
+    } cases[] = {{"attribute",
+                  "<body bgcolor=\"#ff0000\"><p>x <span style=\"background: "
+                  "#00ff00\">y</span></p></body>"},
+                 {"style",
+                  "<body style=\"background: #ff0000\"><p>x <span style=\"background: "
+                  "#00ff00\">y</span></p></body>"},
+                 {"sheet",
+                  "<style>body { background-color: red }</style><body><p>x <span "
+                  "style=\"background: #00ff00\">y</span></p></body>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target t;
+        readHTML(t, c.html);
+        EXPECT_EQ(t->RootProperties.Color, clRed);
+        ASSERT_EQ(t->ItemCount(), 2);
+        EXPECT_EQ(t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].BackColor, clNone);
+        EXPECT_EQ(t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)].BackColor, TColor(0x00FF00));
+    }
 }
 
 TEST(HTMLReader, OurOwnHTMLReadsBack) {
