@@ -82,6 +82,7 @@ bool TFxnImporterDocument::DoImport() {
     FAnchorsSubstitutions.clear();
     FSections.Items.clear();
     FWholeTopic.clear();
+    FImported = {};
     FDroppedFragments = 0;
     if (!QFileInfo(FileName()).isFile()) {
         ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
@@ -134,8 +135,80 @@ bool TFxnImporterDocument::DoImport() {
         TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
     }
     applyFrontMatter();
+    FImported.Path = QFileInfo(FileName()).canonicalFilePath();
+    if (!FWholeTopic.isEmpty()) {
+        FImported.Topics << FWholeTopic;
+        IterateRVItems_Forward(editor->Document(), [&](TCustomRVData& d, int itemNo) {
+            if (const TCustomRVItemInfo* item = d.GetItem(itemNo); item->Checkpoint)
+                FImported.AnchorTopics.insert(item->Checkpoint->Name, FWholeTopic);
+            return true;
+        });
+    }
+    for (const auto& section : FSections.Items) {
+        if (section->TopicId.isEmpty()) continue;
+        FImported.Topics << section->TopicId;
+        for (const QString& a : section->Anchors)
+            if (!FImported.AnchorTopics.contains(a))
+                FImported.AnchorTopics.insert(a, section->TopicId);
+        for (const QString& a : section->HeadingAnchors) FImported.HeadingAnchors.insert(a);
+    }
     LogDeadLinks(FDeadLinks);
     return true;
+}
+
+void FxnLinkImportedFiles(const std::vector<TFxnImportedFile>& aFiles) {
+    IFxnEditorProject* project = FxnEditorProject();
+    if (!project || aFiles.size() < 2) return;
+    QHash<QString, const TFxnImportedFile*> byPath;
+    for (const TFxnImportedFile& f : aFiles)
+        if (!f.Path.isEmpty() && !f.Topics.isEmpty()) byPath.insert(f.Path, &f);
+    QHash<QString, QString> resolved;  // folder and link path -> the file, resolved ("": none)
+    for (const TFxnImportedFile& from : aFiles) {
+        const QString folder = QFileInfo(from.Path).absolutePath();
+        for (const QString& topic : from.Topics) {
+            TRVStyle style;
+            TRVDocument doc(&style);
+            TFxnEditorHelper::SetupEditorProperties(doc);
+            const QByteArray bytes = project->GetTopicContent(topic);
+            if (bytes.isEmpty() || !LoadRVFFromBytes(doc, bytes)) continue;
+            bool changed = false;
+            IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+                TCustomRVItemInfo* item = d.GetItem(itemNo);
+                if (!isJump(d, *item)) return true;
+                TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+                if (info.Kind != TFxnHyperlinkKind::hlkInternetMail) return true;
+                const QString target = info.Param1;
+                if (target.isEmpty() || target.startsWith(u'#') || IsLikelyUrl(target) ||
+                    IsValidMailtoLink(target) || !QUrl(target).scheme().isEmpty())
+                    return true;
+                const qsizetype hash = target.indexOf(u'#');
+                const QString fragment = hash < 0 ? QString() : target.mid(hash + 1);
+                QString path = hash < 0 ? target : target.left(hash);
+                path = path.left(path.indexOf(u'?'));
+                const QString key = folder + u'\n' + path;
+                auto known = resolved.constFind(key);
+                if (known == resolved.constEnd())
+                    known = resolved.insert(
+                        key,
+                        QFileInfo(QDir(folder).filePath(QUrl::fromPercentEncoding(path.toUtf8())))
+                            .canonicalFilePath());
+                const TFxnImportedFile* to = byPath.value(*known);
+                if (!to) return true;
+                QString anchor = fragment;
+                QString holder = anchor.isEmpty() ? QString() : to->AnchorTopics.value(anchor);
+                if (holder.isEmpty() || to->HeadingAnchors.contains(anchor)) anchor.clear();
+                if (holder.isEmpty()) holder = to->Topics.first();
+                TFxnHyperlinkInfo link;
+                link.Kind = TFxnHyperlinkKind::hlkTopic;
+                link.Param1 = holder;
+                link.Param2 = anchor;
+                item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(link);
+                changed = true;
+                return true;
+            });
+            if (changed) project->SetTopicContent(topic, SaveRVFToBytes(doc));
+        }
+    }
 }
 
 QString FxnGitHubSlug(const QString& aHeading) {
