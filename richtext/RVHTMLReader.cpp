@@ -20,6 +20,7 @@
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
+#include "richtext/RVSafeText.h"
 
 namespace fxn {
 
@@ -331,6 +332,9 @@ private:
 
 // ---- the reader ----
 
+// The colour of links where no "Hyperlink" template gives one: a browser's (#0000EE).
+constexpr TColor kLinkColor = 0xEE0000;
+
 // The language a class attribute names for code: "language-x" and "lang-x" (Markdown
 // converters, highlighters), "highlight-x" (Sphinx), "sourceCode x" (pandoc).
 QString codeLanguageOfClass(const QString& classes) {
@@ -494,9 +498,16 @@ int HTMLReader::textStyle(const Elem& e) {
     if (c.size) f.SizeDouble = *c.size;
     if (c.bold) f.Style.Set(fsBold, *c.bold);
     if (c.italic) f.Style.Set(fsItalic, *c.italic);
-    if (c.underline) f.Style.Set(fsUnderline, *c.underline);
+    // a link looks like a link whatever the page's sheet makes of it (pages often colour links
+    // as their text and take off the underline, leaving them unseen once read)
+    const bool link = !e.link.isEmpty() && !RVIsScriptAddress(e.link);
+    if (c.underline && !link) f.Style.Set(fsUnderline, *c.underline);
     if (c.strike) f.Style.Set(fsStrikeOut, *c.strike);
-    if (c.color) f.Color = *c.color;
+    if (c.color && !link) f.Color = *c.color;
+    if (link && !linkT) {
+        f.Color = kLinkColor;
+        f.Style.Include(fsUnderline);
+    }
     if (c.back) f.BackColor = *c.back;
     if (c.script) f.SubSuperScriptType = *c.script;
     return b_.TextStyleNo(f);

@@ -260,6 +260,29 @@ TEST(HTMLReader, TheBodyBackgroundColoursThePage) {
     }
 }
 
+// Links look like links whatever the page's sheet makes of them: the "Hyperlink" template's
+// look where the target has it, a browser's blue and underline where not.
+TEST(HTMLReader, LinksLookLikeLinks) {
+    const QByteArray html =
+        "<style>a { color: black; text-decoration: none } p { color: #333333 }</style>"
+        "<p>see <a href=\"x.html\">there</a></p>";
+    for (const bool templates : {false, true}) {
+        SCOPED_TRACE(templates);
+        Target t;
+        if (templates) {
+            t.style->StyleTemplates.AddStandardStyleTemplates();
+            t->RootProperties.UseStyleTemplates = true;
+        }
+        readHTML(t, html);
+        ASSERT_EQ(t->ItemCount(), 2);
+        const TFontInfo& link = t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)];
+        EXPECT_TRUE(link.Jump);
+        EXPECT_TRUE(link.Style.Has(fsUnderline));
+        EXPECT_NE(link.Color, clBlack);
+        EXPECT_NE(link.Color, t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].Color);
+    }
+}
+
 TEST(HTMLReader, OurOwnHTMLReadsBack) {
     Target source;
     TFontInfo bold;
