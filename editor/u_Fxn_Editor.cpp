@@ -900,6 +900,9 @@ void TFxnEditor::SyntaxHighlightSelection(TRVEditor* anEditor, const QString& aL
         return;
     stream.close();
     const QString name = QStringLiteral("highlighted code");
+    TRVRTFReaderProperties asColouredText;
+    asColouredText.FixedPitchLinesAreCode = false;
+    const TFxnRTFReadScope scope(asColouredText);
     const bool convert =
         !c.isRegistered<IFxnCliOptionsSettings>() ||
         c.resolve<IFxnCliOptionsSettings>().GetSyntaxHighlighterConvertParagraphs();

@@ -587,6 +587,21 @@ void TFxnPictureImportScope::Remember(const QByteArray& aBytes, const QString& a
         importedPictures->insert(pictureKey(aBytes), anItemId);
 }
 
+namespace {
+
+// The library caption of a picture that came without a file of its own (a document's embedded
+// picture): its alternative text, on one line and at most 64 characters; "" leaves the library
+// its own default name.
+QString pictureCaption(const QString& anAlt) {
+    QString caption = anAlt.simplified();
+    for (QChar& c : caption)
+        if (c.category() == QChar::Other_Control) c = u' ';
+    if (caption.size() > 64) caption = caption.left(64).trimmed();
+    return caption;
+}
+
+}  // namespace
+
 void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
     IFxnEditorProject* p = FxnEditorProject();
     if (!p) return;
@@ -632,8 +647,8 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
         const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) > 0;
         if (!known && pic->Image && !pic->Image->Empty() &&
             pic->Image->Data() != placeholderBytes())
-            pic->ItemText =
-                store(pic->Image->Data(), {}, graphics::FormatExtension(pic->Image->Format()));
+            pic->ItemText = store(pic->Image->Data(), pictureCaption(pic->Alt),
+                                  graphics::FormatExtension(pic->Image->Format()));
         return true;
     });
 }

@@ -57,6 +57,7 @@ private:
 };
 
 thread_local const TFxnMarkdownReadScope* markdownScope = nullptr;
+thread_local const TFxnRTFReadScope* rtfScope = nullptr;
 
 }  // namespace
 
@@ -83,9 +84,24 @@ TRVMarkdownProperties TFxnMarkdownReadScope::Current() {
     return p;
 }
 
+TFxnRTFReadScope::TFxnRTFReadScope(const TRVRTFReaderProperties& aProperties)
+    : FPrevious(rtfScope), FProperties(aProperties) {
+    rtfScope = this;
+}
+
+TFxnRTFReadScope::~TFxnRTFReadScope() {
+    rtfScope = FPrevious;
+}
+
+TRVRTFReaderProperties TFxnRTFReadScope::Current() {
+    return rtfScope ? rtfScope->FProperties : TRVRTFReaderProperties{};
+}
+
 void FxnRegisterEditorReaders() {
-    static TFxnEditorDocumentReader rtf([](TCustomRVData& t, const QByteArray& b, QString& e,
-                                           const QString&) { return RVLoadRTFFromBytes(t, b, e); });
+    static TFxnEditorDocumentReader rtf(
+        [](TCustomRVData& t, const QByteArray& b, QString& e, const QString&) {
+            return RVLoadRTFFromBytes(t, b, e, TFxnRTFReadScope::Current());
+        });
     static TFxnEditorDocumentReader docx(
         [](TCustomRVData& t, const QByteArray& b, QString& e, const QString&) {
             return RVLoadDocXFromBytes(t, b, e);

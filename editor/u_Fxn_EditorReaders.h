@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "richtext/RVMarkdown.h"
+#include "richtext/RVRTFReader.h"
 
 namespace fxn {
 
@@ -24,6 +25,23 @@ public:
 private:
     const TFxnMarkdownReadScope* FPrevious;
     TRVMarkdownLoadOptions FOptions;
+};
+
+// The RTF reading settings of the editors' reader while one lives (on this thread): the
+// highlighter's own RTF, wholly in a fixed-pitch font, is read as the coloured paragraphs it is,
+// not as a code block.
+class TFxnRTFReadScope {
+public:
+    explicit TFxnRTFReadScope(const TRVRTFReaderProperties& aProperties);
+    ~TFxnRTFReadScope();
+    TFxnRTFReadScope(const TFxnRTFReadScope&) = delete;
+    TFxnRTFReadScope& operator=(const TFxnRTFReadScope&) = delete;
+    // The settings in force: the innermost scope's, else the defaults.
+    static TRVRTFReaderProperties Current();
+
+private:
+    const TFxnRTFReadScope* FPrevious;
+    TRVRTFReaderProperties FProperties;
 };
 
 // Why the last document read on this thread was refused, as its reader gave it ("The document

@@ -233,6 +233,7 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
             if (onEnd) onEnd();
         }
     } frame(FSvcFormWaitStatus, OnRunEnd);
+    std::vector<TFxnImportedFile> documents;
     for (const QString& path : aFileList) {
         if (!QFileInfo(path).isFile()) {
             ok = false;
@@ -265,8 +266,12 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
             chm->AddKeywordsToProject(c->Keywords().GetProjectKeyword());
         } else if (auto* epub = dynamic_cast<TFxnImporterEPub*>(importer.get())) {
             epub->AddTocToProject(c->Topics().GetProjectTopic());
+        } else if (auto* doc = dynamic_cast<TFxnImporterDocument*>(importer.get())) {
+            documents.push_back(doc->Imported());
         }
     }
+    // links between the files of the run lead to their topics
+    FxnLinkImportedFiles(documents);
     return ok;
 }
 

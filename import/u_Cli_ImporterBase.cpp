@@ -21,8 +21,10 @@
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "platform/container/Container.h"
+#include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVFStream.h"
+#include "richtext/RVHTMLReader.h"
 #include "richtext/RVItemWalk.h"
 #include "richtext/RVReadBuilder.h"
 #include "richtext/RVStyle.h"
@@ -271,6 +273,28 @@ QString TFxnImporterBase::FindFirstFileNoCase(const QString& aFolder, const QStr
     return all.isEmpty() ? QString() : all.first();
 }
 
+QString TFxnImporterBase::PageTitle(const QString& aPage) {
+    QFile f(aPage);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = RVDecodeHTMLBytes(f.read(256 * 1024));
+    html::Tokenizer tokenizer(text);
+    html::Token t;
+    bool inTitle = false;
+    QString title;
+    while (tokenizer.next(t)) {
+        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("title")) {
+            inTitle = true;
+        } else if (inTitle && t.kind == html::TokenKind::Text) {
+            title += t.text;
+        } else if (t.kind == html::TokenKind::EndTag && t.name == QLatin1String("title")) {
+            break;
+        } else if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("body")) {
+            break;
+        }
+    }
+    return title.simplified();
+}
+
 bool TFxnImporterBase::ReadFileCapped(const QString& aPath, qint64 aMaxBytes, QByteArray& aBytes) {
     QFile f(aPath);
     if (!QFileInfo(aPath).isFile() || !f.open(QIODevice::ReadOnly)) return false;
@@ -379,21 +403,20 @@ void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStri
     // Every anchor at the start of the paragraph (or table) holding it, in page order.
     std::vector<std::pair<int, QString>> anchors;
     QHash<QString, int> anchorAt;
+    const auto found = [&](const QString& n, int at) {
+        anchors.emplace_back(at, n);
+        if (!anchorAt.contains(n)) anchorAt.insert(n, at);
+        const QString folded = n.toLower();
+        if (!page.AnchorsNoCase.contains(folded)) page.AnchorsNoCase.insert(folded, n);
+    };
     int paraStart = 0;
     for (int k = 0; k < count; ++k) {
         if (doc.IsParaStart(k)) paraStart = k;
         QStringList names;
         itemAnchors(*doc.GetItem(k), names);
-        for (const QString& n : names) {
-            anchors.emplace_back(paraStart, n);
-            if (!anchorAt.contains(n)) anchorAt.insert(n, paraStart);
-        }
+        for (const QString& n : names) found(n, paraStart);
     }
-    if (doc.EndCheckpoint) {
-        anchors.emplace_back(count, doc.EndCheckpoint->Name);
-        if (!anchorAt.contains(doc.EndCheckpoint->Name))
-            anchorAt.insert(doc.EndCheckpoint->Name, count);
-    }
+    if (doc.EndCheckpoint) found(doc.EndCheckpoint->Name, count);
     const QString name = QFileInfo(aPage).fileName();
     struct Start {
         int Position;
@@ -402,7 +425,10 @@ void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStri
     std::vector<Start> starts;
     QSet<QString> taken;
     std::vector<const Entry*> missing;
-    for (const Entry& e : page.Entries) {
+    for (Entry& e : page.Entries) {
+        // an entry naming the anchor in another letter case only takes that anchor
+        if (!e.Anchor.isEmpty() && !anchorAt.contains(e.Anchor))
+            e.Anchor = page.AnchorsNoCase.value(e.Anchor.toLower(), e.Anchor);
         if (!e.Anchor.isEmpty() && !anchorAt.contains(e.Anchor)) {
             missing.push_back(&e);
             continue;
@@ -459,7 +485,16 @@ QString TFxnImportPages::TopicOfAnchor(const QString& aPageTopic, const QString&
     auto p = FTopicPage.constFind(aPageTopic);
     if (p == FTopicPage.constEnd()) return {};
     const Page& page = FPageData[*p];
-    return anAnchor.isEmpty() ? page.TopTopic : page.AnchorTopics.value(anAnchor);
+    if (anAnchor.isEmpty()) return page.TopTopic;
+    return page.AnchorTopics.value(AnchorOnPage(aPageTopic, anAnchor));
+}
+
+QString TFxnImportPages::AnchorOnPage(const QString& aPageTopic, const QString& anAnchor) const {
+    auto p = FTopicPage.constFind(aPageTopic);
+    if (p == FTopicPage.constEnd() || anAnchor.isEmpty()) return {};
+    const Page& page = FPageData[*p];
+    if (page.AnchorTopics.contains(anAnchor)) return anAnchor;
+    return page.AnchorsNoCase.value(anAnchor.toLower());
 }
 
 void TFxnImportPages::Store(int& aDroppedFragments) {
@@ -483,6 +518,8 @@ void TFxnImportPages::Store(int& aDroppedFragments) {
                 ++aDroppedFragments;
                 info.Param2.clear();
                 target = TopicOfAnchor(info.Param1, QString());
+            } else if (!info.Param2.isEmpty()) {
+                info.Param2 = AnchorOnPage(info.Param1, info.Param2);
             }
             if (!target.isEmpty()) info.Param1 = target;
             item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);

@@ -165,6 +165,8 @@ public:
     static QString FindFirstFileNoCase(const QString& aFolder, const QString& aPatterns);
     // Every such file, in byte order of names.
     static QStringList FindFilesNoCase(const QString& aFolder, const QString& aPatterns);
+    // The text of a page's title element (empty when none in its first 256 KiB).
+    static QString PageTitle(const QString& aPage);
     // A whole file read when it is at most aMaxBytes long; false otherwise.
     static bool ReadFileCapped(const QString& aPath, qint64 aMaxBytes, QByteArray& aBytes);
     // Text in UTF-8 when valid, else Windows-1252.
@@ -251,7 +253,12 @@ public:
     void SplitPage(const QString& aPage, TRVEditor& anEditor, QStringList& aWarnings);
     // The topic that holds anAnchor on the page that aPageTopic belongs to (its top for an
     // empty anchor); empty when that page was not split here or defines no such anchor.
+    // Anchors keep their letter case ("Final" and "final" are two); one the page defines in
+    // another case only is found as that one (help viewers match fragments so).
     QString TopicOfAnchor(const QString& aPageTopic, const QString& anAnchor) const;
+    // The anchor's name as the page defines it (anAnchor itself, or the one it matches in
+    // another letter case); empty when the page defines none such.
+    QString AnchorOnPage(const QString& aPageTopic, const QString& anAnchor) const;
     // Whether aPageTopic is a topic of a page split here.
     bool IsPageTopic(const QString& aPageTopic) const { return FTopicPage.contains(aPageTopic); }
     // Retargets the topic links of the kept shares (a fragment no page defines is dropped,
@@ -265,6 +272,7 @@ private:
     struct Page {
         std::vector<Entry> Entries;
         QHash<QString, QString> AnchorTopics;  // every anchor of the page -> its topic
+        QHash<QString, QString> AnchorsNoCase;  // lower-case anchor -> the first so named
         QString TopTopic;                      // the topic starting at the page top
     };
     QStringList FPages;

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtEndian>
@@ -33,30 +34,36 @@ namespace {
 constexpr qint64 kMaxSitemapBytes = qint64(64) << 20;
 constexpr qint64 kMaxDataFileBytes = qint64(256) << 20;
 constexpr int kToolTimeLimitMs = 300000;
+// the files of a help's folder looked at for pages only links name (a compiled help holds at
+// most 20,000; a decompiled project's folder may hold others)
+constexpr int kMaxIndexedFiles = 100000;
 
 QString withoutHash(const QString& anUrl) {
     const qsizetype hash = anUrl.indexOf(u'#');
     return hash < 0 ? anUrl : anUrl.left(hash);
 }
 
-// The "#" part of an address (anchors of pages are read in lower case).
+// The "#" part of an address, as written.
 QString hashPart(const QString& anUrl) {
     const qsizetype hash = anUrl.indexOf(u'#');
-    return hash < 0 ? QString() : anUrl.mid(hash + 1).toLower();
+    return hash < 0 ? QString() : anUrl.mid(hash + 1);
 }
 
-// Trims the characters of aSet from both ends.
-QString trimSet(const QString& s, QStringView aSet) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && aSet.contains(s[b])) ++b;
-    while (e > b && aSet.contains(s[e - 1])) --e;
-    return s.mid(b, e - b);
+// A page's path below the help's root as pages are looked up: "." and ".." parts resolved, in
+// lower case (the help viewer ignores the case of file names).
+QString pageKey(const QString& aPath) {
+    QString p = aPath;
+    p.replace(u'\\', u'/');
+    p = QDir::cleanPath(p);
+    while (p.startsWith(QLatin1String("./"))) p.remove(0, 2);
+    while (p.startsWith(u'/')) p.remove(0, 1);
+    return p == u'.' ? QString() : p.toLower();
 }
 
-QString normalizedPage(const QString& aUrl) {
-    QString u = aUrl;
-    u.replace(u'\\', u'/');
-    return trimSet(u, u"/\\.");
+// Whether a file is a page the HTML reader takes.
+bool isPageFile(const QString& aFile) {
+    const QString suffix = QFileInfo(aFile).suffix().toLower();
+    return suffix == u"htm" || suffix == u"html" || suffix == u"xhtml";
 }
 
 IFxnCliOptionsSettings* optionsSettings() {
@@ -286,11 +293,16 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
         const int level = n->Depth + initialLevel + 1;
         PlaceTopic(id, level, previousTopic, previousLevel);
         item.sAssociatedTopicId = id;
-        const QString key = item.sUrl.toLower();
-        if (!FFileToTopicId.contains(key)) FFileToTopicId.insert(key, id);
+        const QString key = pageKey(QUrl::fromPercentEncoding(item.sUrl.toUtf8()));
+        if (!url && !FFileToTopicId.contains(key)) FFileToTopicId.insert(key, id);
         previousTopic = id;
         previousLevel = level;
     }
+    // pages only links name follow the tree's last top entry
+    for (TChmTree::Node* n = FTocTree.First(); n; n = n->Next)
+        FLastTopic = n->Item.sAssociatedTopicId;
+    FTopLevel = initialLevel + 1;
+    FOutputRoot = QFileInfo(FOutputFolder).canonicalFilePath();
     // Each page is read once and shared among the entries naming it.
     std::vector<TChmTree::Node*> firstOfPage;
     for (TChmTree::Node* n : all) {
@@ -312,9 +324,14 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
     QStringList warnings;
     // The editors hold the styles of the pages' items until they are stored.
     std::deque<TempEditor> editors;
-    for (const QString& page : FPages.Pages()) {
-        const TChmTOCItem& item = firstOfPage[size_t(index)]->Item;
-        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, pageCount);
+    // Pages only links name join the list as they are found, after the contents' pages.
+    for (qsizetype at = 0; at < FPages.Pages().size(); ++at) {
+        const QString page = FPages.Pages()[at];
+        const QString name = size_t(index) < firstOfPage.size()
+                                 ? firstOfPage[size_t(index)]->Item.sName
+                                 : QFileInfo(page).fileName();
+        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(name), index,
+                  std::max(pageCount, int(FPages.Pages().size())));
         ++index;
         // Links of the page name it by its first topic; Store retargets them.
         const QString topic = FPages.FirstTopic(page);
@@ -325,10 +342,13 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
                 if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
             });
         TFxnEditor::Instance().InsertFile(editor.get(), page);
-        TFxnEditorHelper::ReplaceAnchorsToLowercase(editor->Document());
         FPages.SplitPage(page, *editor.get(), warnings);
     }
     FCurrentPageFolder.clear();
+    if (!FLinkedPages.isEmpty())
+        LogWarning(QStringLiteral("%1 pages that only links name (no contents entry) were imported "
+                                  "after the contents")
+                       .arg(FLinkedPages.size()));
     StorePages(FPages, warnings, FDeadLinks);
 }
 
@@ -353,7 +373,8 @@ void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
         if (id.isEmpty()) continue;
         made.insert(n, id);
         for (qsizetype k = 0; k < item.aUrlList.size(); ++k) {
-            QString topic = FFileToTopicId.value(item.aUrlList[k].toLower());
+            QString topic =
+                FFileToTopicId.value(pageKey(QUrl::fromPercentEncoding(item.aUrlList[k].toUtf8())));
             // On a page split among several entries: the topic holding the anchor.
             const QString anchor = item.aAnchorList.value(k);
             QString holder = FPages.TopicOfAnchor(topic, anchor);
@@ -364,10 +385,34 @@ void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
     }
 }
 
+void TFxnImporterChm::indexFiles(const QString& aRoot) {
+    FFilesIndexed = true;
+    QDirIterator it(aRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    for (int n = 0; it.hasNext() && n < kMaxIndexedFiles; ++n) {
+        const QString rel = it.next().mid(aRoot.size() + 1);
+        const QString key = pageKey(rel);
+        if (!FFilesByKey.contains(key)) FFilesByKey.insert(key, rel);
+    }
+}
+
+QString TFxnImporterChm::linkedPageTopic(const QString& aKey, const QString& aFile) {
+    TmodDataConnection& c = *TmodDataConnection::Instance();
+    QString title = PageTitle(aFile);
+    if (title.isEmpty()) title = QFileInfo(aFile).completeBaseName();
+    const QString caption = FxnImportCaption(title);
+    const QString id = c.Topics_Fast().CreateTopic_Fast(caption, 0, QString(), caption, -1);
+    PlaceTopic(id, FTopLevel, FLastTopic, FTopLevel);
+    FLastTopic = id;
+    FFileToTopicId.insert(aKey, id);
+    FLinkedPages << aFile;
+    FPages.AddEntry(aFile, QString(), id);
+    return id;
+}
+
 QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anExtras,
                                      const QString& aCurrentTopic) {
     if (aTarget.startsWith(u'#'))
-        return LinkTag(QStringLiteral("topiclink"), aCurrentTopic, aTarget.mid(1).toLower());
+        return LinkTag(QStringLiteral("topiclink"), aCurrentTopic, aTarget.mid(1));
     if (IsLikelyUrl(aTarget) || IsValidMailtoLink(aTarget))
         return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
     QString path = aTarget;
@@ -380,56 +425,42 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
     const qsizetype query = path.indexOf(u'?');
     if (query >= 0) path = path.left(query);
     path.replace(u'\\', u'/');
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash >= 0 ? path.left(slash) : QString();
-    const QString document = slash >= 0 ? path.mid(slash + 1) : path;
-    const QString key =
-        slash >= 0 ? u'/' + trimSet(folder, u"/\\.") + u'/' + trimSet(document, u"/\\") : document;
-    auto cached = FLinkCache.constFind(key.toLower());
-    QString topic;
-    if (cached != FLinkCache.constEnd()) {
-        topic = *cached;
+    if (path.isEmpty()) return LinkTag(QStringLiteral("topiclink"), aCurrentTopic, fragment);
+    // another scheme (a program's own addresses): no page of the help
+    if (QUrl(path).scheme().size() > 1) {
+        ++FDeadLinks;
+        return QString();
+    }
+    // as a browser resolves it: from the page's folder, or from the root for "/"
+    const QString root = FOutputRoot.isEmpty() ? QDir::cleanPath(FOutputFolder) : FOutputRoot;
+    const QString from =
+        path.startsWith(u'/') || FCurrentPageFolder.isEmpty() ? root : FCurrentPageFolder;
+    const QString resolved =
+        QDir::cleanPath(from + u'/' + QUrl::fromPercentEncoding(path.toUtf8()));
+    auto known = FDeadPaths.constFind(resolved);
+    QString key;
+    if (known != FDeadPaths.constEnd()) {
+        key = *known;
     } else {
-        const QString wanted = slash >= 0 ? key.mid(1) : document;
-        if (FTocWalk.empty()) FTocWalk = FTocTree.Walk();
-        for (TChmTree::Node* n : FTocWalk) {
-            const bool match =
-                slash >= 0
-                    ? normalizedPage(n->Item.sUrl).compare(wanted, Qt::CaseInsensitive) == 0
-                    : !wanted.isEmpty() && n->Item.sUrl.contains(wanted, Qt::CaseInsensitive);
-            if (match) {
-                topic = n->Item.sAssociatedTopicId;
-                break;
-            }
-        }
-        FLinkCache.insert(key.toLower(), topic);
+        // a path outside the help's folder leads nowhere, whatever lies there
+        if (resolved.startsWith(root + u'/')) key = pageKey(resolved.mid(root.size() + 1));
+        FDeadPaths.insert(resolved, key);
+    }
+    QString topic = key.isEmpty() ? QString() : FFileToTopicId.value(key);
+    if (topic.isEmpty() && !key.isEmpty()) {
+        // a page of the help no contents entry names (the file found in any letter case)
+        if (!FFilesIndexed) indexFiles(root);
+        const QString file = ResolveInside(root, FFilesByKey.value(key));
+        if (!file.isEmpty() && isPageFile(file) && QFileInfo(file).isFile())
+            topic = linkedPageTopic(key, file);
+        else
+            FDeadPaths.insert(resolved, QString());
     }
     if (topic.isEmpty()) {
-        // A page that is nowhere to be found keeps its text without the link (the answer kept
-        // per folder and path: a page's links repeat).
-        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty()) {
-            const QString place = FCurrentPageFolder + u'\n' + path;
-            auto known = FDeadPaths.constFind(place);
-            bool dead = false;
-            if (known != FDeadPaths.constEnd()) {
-                dead = *known;
-            } else {
-                const QDir folder(FCurrentPageFolder);
-                dead =
-                    ResolveInside(FOutputFolder,
-                                  QDir(FOutputFolder).relativeFilePath(folder.filePath(path)))
-                        .isEmpty() &&
-                    !QFileInfo(folder.filePath(QUrl::fromPercentEncoding(path.toUtf8()))).exists();
-                FDeadPaths.insert(place, dead);
-            }
-            if (dead) {
-                ++FDeadLinks;
-                return QString();
-            }
-        }
-        return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+        ++FDeadLinks;
+        return QString();
     }
-    return LinkTag(QStringLiteral("topiclink"), topic, fragment.toLower());
+    return LinkTag(QStringLiteral("topiclink"), topic, fragment);
 }
 
 }  // namespace fxn

@@ -18,9 +18,9 @@ struct TChmTOCItem {
     TChmNodeType rType = ntTopic;
     QString sName;
     QString sUrl;             // contents entries: the page without its "#" part
-    QString sAnchor;          // contents entries: the "#" part, in lower case
+    QString sAnchor;          // contents entries: the "#" part, as written
     QStringList aUrlList;     // index entries: every page, without "#" parts
-    QStringList aAnchorList;  // index entries: the "#" part of each page, in lower case
+    QStringList aAnchorList;  // index entries: the "#" part of each page, as written
     QString sAssociatedTopicId;
     int nHelpContext = -1;
 };
@@ -46,8 +46,11 @@ public:
     // Reads the file's directory and checks every entry name and size; false with the reason
     // for no compiled help file, a name with a "." or ".." part, or a package past the limits.
     static bool CheckCompiledFile(const QString& aFileName, QString& aReason);
-    // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic; empty
-    // (the text stays, without the link) for a page neither imported nor beside the page read.
+    // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic: the
+    // target resolves against the page's folder (".." included) like a browser does, letter case
+    // of file names ignored as the help viewer does, the fragment kept as written. A page of the
+    // help that no contents entry names gets a topic of its own, imported after the tree; empty
+    // (the text stays, without the link) for a file outside the help, or one that is no page.
     QString RewriteLink(const QString& aTarget, const QString& anExtras,
                         const QString& aCurrentTopic);
 
@@ -60,15 +63,24 @@ private:
     bool readStrings();
     bool readIvb();
 
+    // A linked page that no contents entry names: its topic, made at once, after the tree.
+    QString linkedPageTopic(const QString& aKey, const QString& aFile);
+    // Every file below the help's root by its page key (made once, when a link first needs it).
+    void indexFiles(const QString& aRoot);
+
     QString FOutputFolder;                   // with a trailing "/"
-    QHash<QString, QString> FFileToTopicId;  // lower-case page -> topic id
+    QString FOutputRoot;                     // the same, resolved, without the trailing "/"
+    QHash<QString, QString> FFileToTopicId;  // page key (pageKey) -> topic id
     TFxnImportPages FPages;                  // the pages read, shared among their entries
     QString FCurrentPageFolder;              // the folder of the page being read
     int FDeadLinks = 0;                      // links dropped: their page is nowhere
     QMap<qint64, QString> FStringList;
-    QHash<QString, QString> FLinkCache;     // document name -> topic id of the first match
-    std::vector<TChmTree::Node*> FTocWalk;  // the contents tree in order, once links need it
-    QHash<QString, bool> FDeadPaths;        // page folder and link path -> leads nowhere
+    QHash<QString, QString> FDeadPaths;   // resolved link path -> "" (leads nowhere) or its key
+    QStringList FLinkedPages;             // pages only links name, in link order
+    QHash<QString, QString> FFilesByKey;  // page key -> the file's path below the root
+    bool FFilesIndexed = false;
+    QString FLastTopic;  // the topic made last (tree or linked page)
+    int FTopLevel = 0;   // the level of the tree's top entries
     TChmTree FKeywordsTree;
     TChmTree FTocTree;
 };

@@ -5,17 +5,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include "core/Fxn.Types.Uri.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_EditorReaders.h"
 #include "richtext/RVFStream.h"
+#include "richtext/RVFrontMatter.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
 #include "richtext/RVStyle.h"
@@ -79,6 +83,8 @@ TFxnImporterDocument::TFxnImporterDocument(const QString& aFileName) : TFxnImpor
 bool TFxnImporterDocument::DoImport() {
     FAnchorsSubstitutions.clear();
     FSections.Items.clear();
+    FWholeTopic.clear();
+    FImported = {};
     FDroppedFragments = 0;
     if (!QFileInfo(FileName()).isFile()) {
         ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
@@ -129,38 +135,196 @@ bool TFxnImporterDocument::DoImport() {
         splitDocument(*editor.get());
     } else {
         const QString topic = topics.CreateTopic();
+        FWholeTopic = topic;
         topics.SetTopicCaption(topic, QFileInfo(FileName()).fileName());
         topics.SetCurrentTopic(topic);
         doFixAnchorsToSingleTopic(*editor.get(), topic);
         TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
     }
+    applyFrontMatter();
+    FImported.Path = QFileInfo(FileName()).canonicalFilePath();
+    if (!FWholeTopic.isEmpty()) {
+        FImported.Topics << FWholeTopic;
+        IterateRVItems_Forward(editor->Document(), [&](TCustomRVData& d, int itemNo) {
+            if (const TCustomRVItemInfo* item = d.GetItem(itemNo); item->Checkpoint)
+                FImported.AnchorTopics.insert(item->Checkpoint->Name, FWholeTopic);
+            return true;
+        });
+    }
+    for (const auto& section : FSections.Items) {
+        if (section->TopicId.isEmpty()) continue;
+        FImported.Topics << section->TopicId;
+        for (const QString& a : section->Anchors)
+            if (!FImported.AnchorTopics.contains(a))
+                FImported.AnchorTopics.insert(a, section->TopicId);
+        for (const QString& a : section->HeadingAnchors) FImported.HeadingAnchors.insert(a);
+    }
     LogDeadLinks(FDeadLinks);
     return true;
+}
+
+void FxnLinkImportedFiles(const std::vector<TFxnImportedFile>& aFiles) {
+    IFxnEditorProject* project = FxnEditorProject();
+    if (!project || aFiles.size() < 2) return;
+    QHash<QString, const TFxnImportedFile*> byPath;
+    for (const TFxnImportedFile& f : aFiles)
+        if (!f.Path.isEmpty() && !f.Topics.isEmpty()) byPath.insert(f.Path, &f);
+    QHash<QString, QString> resolved;  // folder and link path -> the file, resolved ("": none)
+    for (const TFxnImportedFile& from : aFiles) {
+        const QString folder = QFileInfo(from.Path).absolutePath();
+        for (const QString& topic : from.Topics) {
+            TRVStyle style;
+            TRVDocument doc(&style);
+            TFxnEditorHelper::SetupEditorProperties(doc);
+            const QByteArray bytes = project->GetTopicContent(topic);
+            if (bytes.isEmpty() || !LoadRVFFromBytes(doc, bytes)) continue;
+            bool changed = false;
+            IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+                TCustomRVItemInfo* item = d.GetItem(itemNo);
+                if (!isJump(d, *item)) return true;
+                TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+                if (info.Kind != TFxnHyperlinkKind::hlkInternetMail) return true;
+                const QString target = info.Param1;
+                if (target.isEmpty() || target.startsWith(u'#') || IsLikelyUrl(target) ||
+                    IsValidMailtoLink(target) || !QUrl(target).scheme().isEmpty())
+                    return true;
+                const qsizetype hash = target.indexOf(u'#');
+                const QString fragment = hash < 0 ? QString() : target.mid(hash + 1);
+                QString path = hash < 0 ? target : target.left(hash);
+                path = path.left(path.indexOf(u'?'));
+                const QString key = folder + u'\n' + path;
+                auto known = resolved.constFind(key);
+                if (known == resolved.constEnd())
+                    known = resolved.insert(
+                        key,
+                        QFileInfo(QDir(folder).filePath(QUrl::fromPercentEncoding(path.toUtf8())))
+                            .canonicalFilePath());
+                const TFxnImportedFile* to = byPath.value(*known);
+                if (!to) return true;
+                QString anchor = fragment;
+                QString holder = anchor.isEmpty() ? QString() : to->AnchorTopics.value(anchor);
+                if (holder.isEmpty() || to->HeadingAnchors.contains(anchor)) anchor.clear();
+                if (holder.isEmpty()) holder = to->Topics.first();
+                TFxnHyperlinkInfo link;
+                link.Kind = TFxnHyperlinkKind::hlkTopic;
+                link.Param1 = holder;
+                link.Param2 = anchor;
+                item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(link);
+                changed = true;
+                return true;
+            });
+            if (changed) project->SetTopicContent(topic, SaveRVFToBytes(doc));
+        }
+    }
+}
+
+QString FxnGitHubSlug(const QString& aHeading) {
+    QString slug;
+    slug.reserve(aHeading.size());
+    for (QChar c : aHeading.trimmed().toLower()) {
+        if (c.isLetterOrNumber() || c == u'-' || c == u'_')
+            slug += c;
+        else if (c == u' ')
+            slug += u'-';
+    }
+    return slug;
 }
 
 void TFxnImporterDocument::doAddAnchorsToHeadings(TRVEditor& anEditor) {
     TRVDocument& doc = anEditor.Document();
     TRVStyle* style = doc.GetRVStyle();
+    const auto isHeading = [&](const TCustomRVItemInfo& item) {
+        const int para = item.ParaNo;
+        return para >= 0 && para < int(style->ParaStyles.size()) &&
+               style->ParaStyles[size_t(para)].OutlineLevel > 0;
+    };
+    // The anchors the document defines: a heading's address as the web writes it (its GitHub
+    // slug) leads to the heading only where no anchor of that name exists.
+    QSet<QString> defined;
     IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
-        TCustomRVItemInfo* item = d.GetItem(itemNo);
-        const int para = item->ParaNo;
-        if (para < 0 || para >= int(style->ParaStyles.size()) ||
-            style->ParaStyles[size_t(para)].OutlineLevel <= 0)
-            return true;
-        QString name = item->ItemText;
+        if (const TCustomRVItemInfo* item = d.GetItem(itemNo); item->Checkpoint)
+            defined.insert(item->Checkpoint->Name);
+        return true;
+    });
+    QHash<QString, int> slugs;  // slug -> headings so far that gave it
+    IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* first = d.GetItem(itemNo);
+        if (!d.IsParaStart(itemNo) || !isHeading(*first)) return true;
+        // One anchor per heading: the first one it holds, else one named after its whole text.
+        QString text;
+        TCustomRVItemInfo* holder = nullptr;
+        for (int k = itemNo; k < d.ItemCount() && (k == itemNo || !d.IsParaStart(k)); ++k) {
+            TCustomRVItemInfo* item = d.GetItem(k);
+            if (item->StyleNo >= 0) text += item->ItemText;
+            if (!holder && item->Checkpoint) holder = item;
+        }
+        QString name = text;
         name.replace(u'&', QLatin1String("&amp;"))
             .replace(u'>', QLatin1String("&gt;"))
             .replace(u'<', QLatin1String("&lt;"))
             .replace(u' ', u'_');
         name.prepend(u'_');
-        if (item->Checkpoint) {
-            FAnchorsSubstitutions.insert(name.toLower(), item->Checkpoint->Name);
+        QString anchor;
+        if (holder) {
+            anchor = holder->Checkpoint->Name;
+            FAnchorsSubstitutions.insert(name.toLower(), anchor);
         } else {
-            item->Checkpoint = std::make_unique<TRVCPInfo>();
-            item->Checkpoint->Name = name;
+            // a repeated heading's anchor is told apart, so that ids stay unique in a page
+            anchor = name;
+            for (int n = 2; defined.contains(anchor); ++n)
+                anchor = name + u'_' + QString::number(n);
+            defined.insert(anchor);
+            first->Checkpoint = std::make_unique<TRVCPInfo>();
+            first->Checkpoint->Name = anchor;
         }
+        QString slug = FxnGitHubSlug(text);
+        const int seen = slugs.value(slug);
+        slugs.insert(slug, seen + 1);
+        if (seen > 0) slug += u'-' + QString::number(seen);
+        if (!slug.isEmpty() && !defined.contains(slug) &&
+            !FAnchorsSubstitutions.contains(slug.toLower()))
+            FAnchorsSubstitutions.insert(slug.toLower(), anchor);
         return true;
     });
+}
+
+void TFxnImporterDocument::applyFrontMatter() {
+    const QString suffix = QFileInfo(FileName()).suffix().toLower();
+    if (suffix != u"md" && suffix != u"markdown") return;
+    QByteArray bytes;
+    if (!ReadFileCapped(FileName(), kMaxDocumentBytes, bytes)) return;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const TRVFrontMatter fm = RVReadFrontMatter(bytes);
+    if (fm.Length == 0) return;
+    TmodDataConnection& c = *TmodDataConnection::Instance();
+    TFxnTopics& topics = c.Topics();
+    // the file's first topic: the whole file, or the text before its first heading (named after
+    // the file), else its first heading's
+    QString topic = FWholeTopic;
+    bool namedAfterFile = !topic.isEmpty();
+    if (topic.isEmpty() && !FSections.Items.empty()) {
+        const TFxnImporterDocumentSection& first = *FSections.Items.front();
+        topic = first.TopicId;
+        namedAfterFile = first.Title == QFileInfo(FileName()).fileName();
+    }
+    if (topic.isEmpty()) return;
+    const QString title = fm.Value(QStringLiteral("title")).simplified();
+    if (!title.isEmpty() && namedAfterFile) topics.SetTopicCaption(topic, FxnImportCaption(title));
+    const QString description = fm.Value(QStringLiteral("description")).simplified();
+    if (!description.isEmpty()) topics.SetTopicDescription(topic, description);
+    // keywords and tags, as a list or one value of commas
+    QStringList words;
+    for (const char* key : {"keywords", "tags"}) {
+        const QStringList values = fm.Values(QString::fromLatin1(key));
+        for (const QString& v : values)
+            for (const QString& w : v.split(u',', Qt::SkipEmptyParts))
+                if (!w.trimmed().isEmpty() && !words.contains(w.trimmed())) words << w.trimmed();
+    }
+    TFxnKeywords& keywords = c.Keywords();
+    for (const QString& w : words) {
+        const QString id = keywords.AddKeyword(keywords.GetProjectKeyword(), FxnImportCaption(w));
+        if (!id.isEmpty()) c.TopicsKeywords().AssociateTopicWithKeyword(topic, id);
+    }
 }
 
 void TFxnImporterDocument::doFixAnchorsToSingleTopic(TRVEditor& anEditor, const QString& aTopicId) {

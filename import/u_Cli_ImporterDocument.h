@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include "import/u_Cli_ImporterBase.h"
@@ -46,6 +47,24 @@ public:
     TFxnImporterDocumentSection* GetSectionWithAnchor(const QString& anAnchorName) const;
 };
 
+// What one document import made, for the links between the files of a run (a folder import).
+struct TFxnImportedFile {
+    QString Path;                          // the file, resolved
+    QStringList Topics;                    // its topics in order; the first is its top
+    QHash<QString, QString> AnchorTopics;  // an anchor of the file -> the topic holding it
+    QSet<QString> HeadingAnchors;          // the anchors that became a topic's caption
+};
+
+// Turns the links between the files of one run into topic links: a link from one imported file
+// to another (relative to the first one's folder, with or without a fragment) leads to the topic
+// holding the fragment's anchor, else to the file's first topic. Each topic is read and stored
+// once, and only when a link of it changed.
+void FxnLinkImportedFiles(const std::vector<TFxnImportedFile>& aFiles);
+
+// The address a heading gets on the web's code hosts (the anchor its Markdown links name): the
+// text in lower case, letters, digits, "-" and "_" kept, blanks as "-", the rest dropped.
+QString FxnGitHubSlug(const QString& aHeading);
+
 class TFxnImporterDocument : public TFxnImporterBase {
 public:
     explicit TFxnImporterDocument(const QString& aFileName);
@@ -53,6 +72,8 @@ public:
     bool Split = false;
     TFxnImporterDocumentSplitMode SplitMode = smOutlineLevel;
     std::vector<TFxnImporterDocumentSplitLevel> SplitLevels;
+    // What the last import made (empty after a failed one).
+    const TFxnImportedFile& Imported() const { return FImported; }
 
 protected:
     bool DoImport() override;
@@ -65,9 +86,15 @@ private:
     void fixAnchorsToSections(TRVEditor& anEditor);
     void saveSectionsContent(TRVEditor& anEditor);
     int itemSize(TRVEditor& anEditor, int anItemNo);
+    // A Markdown file's front matter as metadata of its first topic: "title" its caption (where
+    // the topic is named after the file), "description" its description, "keywords" and "tags"
+    // its keywords.
+    void applyFrontMatter();
 
     QHash<QString, QString> FAnchorsSubstitutions;  // lower-case generated name -> existing
     TFxnImporterDocumentSections FSections;
+    QString FWholeTopic;        // the topic of an import that does not split
+    TFxnImportedFile FImported;
     int FDroppedFragments = 0;  // links to anchors no section holds
     int FDeadLinks = 0;         // links to pages nowhere beside the document
 };

@@ -234,28 +234,6 @@ QStringList TFxnImporterEPub::ParseSpine(const QByteArray& aBytes,
     return out;
 }
 
-QString TFxnImporterEPub::PageTitle(const QString& aPage) {
-    QFile f(aPage);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = RVDecodeHTMLBytes(f.read(256 * 1024));
-    html::Tokenizer tokenizer(text);
-    html::Token t;
-    bool inTitle = false;
-    QString title;
-    while (tokenizer.next(t)) {
-        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("title")) {
-            inTitle = true;
-        } else if (inTitle && t.kind == html::TokenKind::Text) {
-            title += t.text;
-        } else if (t.kind == html::TokenKind::EndTag && t.name == QLatin1String("title")) {
-            break;
-        } else if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("body")) {
-            break;
-        }
-    }
-    return title.simplified();
-}
-
 bool TFxnImporterEPub::readPackage() {
     LogStatus(QStringLiteral("Processing content.opf file") + QStringLiteral("..."), -1, -1);
     FTocFile.clear();
@@ -458,12 +436,11 @@ QString TFxnImporterEPub::RewriteLink(const QString& aTarget, const QString& anE
         }
     }
     if (topic.isEmpty()) {
-        // A page that is nowhere in the package keeps its text without the link.
-        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty() && file.isEmpty()) {
-            ++FDeadLinks;
-            return QString();
-        }
-        return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+        // A page that is nowhere in the package, or a file of it that is no imported page (a
+        // style sheet, a font), keeps its text without the link: as a link to a file of its
+        // own it would lead nowhere in any output.
+        ++FDeadLinks;
+        return QString();
     }
     return LinkTag(QStringLiteral("topiclink"), topic, fragment);
 }

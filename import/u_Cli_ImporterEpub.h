@@ -59,8 +59,6 @@ public:
     // The hrefs of the package's spine, in reading order (those the manifest names).
     static QStringList ParseSpine(const QByteArray& aBytes,
                                   const QHash<QString, TEPubManifestItem>& aManifest);
-    // The text of a page's title element (empty when none in its first 256 KiB).
-    static QString PageTitle(const QString& aPage);
     QString RewriteLink(const QString& aTarget, const QString& anExtras,
                         const QString& aCurrentTopic);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "richtext/RVCode.h"
 #include "richtext/RVHTMLText.h"
 
 namespace fxn {
@@ -364,7 +365,11 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
         else if (b && b->Options.Has(o))
             put(off);
     };
-    flag(rvpaoNoWrap, "white-space: nowrap;", "white-space: normal;");
+    // code keeps its spaces, as <pre> does
+    if (RVHasCodeMark(s))
+        put("white-space: pre;");
+    else
+        flag(rvpaoNoWrap, "white-space: nowrap;", "white-space: normal;");
     flag(rvpaoKeepLinesTogether, "page-break-inside: avoid;", "page-break-inside: auto;");
     flag(rvpaoKeepWithNext, "page-break-after: avoid;", "page-break-after: auto;");
     if (s.Options.Has(rvpaoWidowOrphanControl)) {

@@ -14,6 +14,7 @@
 
 #include "platform/graphics/Picture.h"
 #include "platform/zip/ZipArchive.h"
+#include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -800,7 +801,8 @@ void DocXReader::paragraph(QXmlStreamReader& x) {
         if (!inlineElement(x)) x.skipCurrentElement();
     }
     if (!started) startParagraph(direct);
-    b_.EndParagraph();
+    auto style = styles_.find(paraStyleId_);
+    b_.EndParagraphOfLines(style != styles_.end() && RVIsCodeStyleName(style->second.name), true);
     leave();
 }
 

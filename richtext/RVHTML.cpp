@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QFileInfo>
 
+#include "richtext/RVCode.h"
 #include "richtext/RVHTMLClassic.h"
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
@@ -93,6 +94,10 @@ private:
     void moveToMarker(TRVMarkerItemInfo& k);
     void openLi(int itemNo, TRVMarkerItemInfo& k);
     void checkpoint(TRVCPInfo* cp);
+    // Code paragraphs: <pre><code>, lines ended by line feeds, text as it stands.
+    bool isCode(int paraNo) const { return RVIsCodePara(st_, paraNo); }
+    bool codeInsideItem(int itemNo) const;
+    void openCode(int paraNo);
     bool linkStart(int itemNo, const QByteArray& cls);
     void textItem(int itemNo);
     void notes();
@@ -115,6 +120,7 @@ private:
     QByteArray openTag_;
     TRVMarkerItemInfo* listMarker_ = nullptr;  // marker whose lists are open
     bool liOpen_ = false;
+    bool codeOpen_ = false;  // a <pre><code> is open
     bool liDiv_ =
         false;  // classic form: the li is wrapped in a div with the paragraph's attributes
     int cpCounter_ = 0;
@@ -278,8 +284,42 @@ void Walker::classicParaStart(int itemNo) {
     o_.w(sd_.Indent + r);
 }
 
+// A code paragraph after a list paragraph, indented at least as far as the item's text,
+// belongs to the item: the list goes on after it.
+bool Walker::codeInsideItem(int itemNo) const {
+    if (!liOpen_ || !listMarker_ || itemNo < 0 || itemNo >= d_.ItemCount()) return false;
+    const TCustomRVItemInfo* item = d_.GetItem(itemNo);
+    if (item->SameAsPrev() || item->BR() || item->StyleNo == rvsListMarker) return false;
+    if (!isCode(item->ParaNo)) return false;
+    const TRVListLevel* level = RVMarkerLevel(st_, *listMarker_);
+    return level && para(item->ParaNo).LeftIndent >= level->LeftIndent;
+}
+
+void Walker::openCode(int paraNo) {
+    const QString language = RVCodeLanguage(st_, paraNo);
+    o_.w("<pre");
+    if (!classic() && !liOpen_) {
+        const QByteArray a = classAttr(paraNo, {});
+        if (!a.isEmpty()) o_.w(" " + a);
+    }
+    o_.w("><code");
+    if (!language.isEmpty()) o_.w(" class=\"language-" + language.toLatin1() + "\"");
+    o_.w(">");
+    codeOpen_ = true;
+}
+
 void Walker::closePara(int nextItemNo) {
+    if (codeOpen_) {
+        o_.w("</code></pre>");
+        codeOpen_ = false;
+        if (!liOpen_) {
+            o_.w(CRLF);
+            paraOpen_ = false;
+            return;
+        }
+    }
     if (liOpen_) {
+        if (codeInsideItem(nextItemNo)) return;
         // A deeper level of the same list is nested inside this li, so that the list elements
         // hold only li elements.
         auto* next =
@@ -491,6 +531,7 @@ void Walker::textItem(int itemNo) {
             return;
         }
     if (item->ItemText.isEmpty()) {
+        if (codeOpen_) return;  // an empty line of code: its line feed is written
         const bool afterMarker = itemNo > 0 && d_.GetItem(itemNo - 1)->StyleNo == rvsListMarker &&
                                  !sd_.Has(rvsoMarkersAsText);
         if (paraLast && (start || afterMarker)) o_.w("<br" + sd_.GetEndingSlash() + ">");
@@ -503,6 +544,14 @@ void Walker::textItem(int itemNo) {
             next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
     }
     const TFontInfo& f = st_.TextStyles[size_t(item->StyleNo)];
+    if (codeOpen_ && !f.Options.Has(rvteoHTMLCode)) {
+        QString escaped = item->ItemText;
+        escaped.replace(u'&', QStringLiteral("&amp;"))
+            .replace(u'<', QStringLiteral("&lt;"))
+            .replace(u'>', QStringLiteral("&gt;"));
+        o_.w(RVMakeHTMLText(escaped, f.FontName, true, false, false, false, sd_.Has(rvsoUTF8)));
+        return;
+    }
     o_.w(RVMakeHTMLText(item->ItemText, f.FontName, f.Options.Has(rvteoHTMLCode), nextSpace, last,
                         start, sd_.Has(rvsoUTF8)));
     // A direction mark where an item of explicit direction, against the paragraph's, meets an
@@ -529,7 +578,9 @@ void Walker::Content() {
         TCustomRVItemInfo* item = d_.GetItem(i);
         if (!item->SameAsPrev()) {
             if (i > 0 && !paraOpen_ && !liOpen_) o_.w(CRLF);
-            if (item->BR() && classic()) {
+            if (item->BR() && codeOpen_) {
+                o_.w("\n");
+            } else if (item->BR() && classic()) {
                 const bool l = d_.GetClearLeft(i), r = d_.GetClearRight(i);
                 const QByteArray clear = l || r ? " clear=" + sd_.GetStrAttrVal(l && r ? "all"
                                                                                 : l    ? "left"
@@ -552,8 +603,12 @@ void Walker::Content() {
                 sd_.CurrentFileColor = pc != clNone ? pc : page_;
                 auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item);
                 const TRVListLevel* level = marker ? RVMarkerLevel(st_, *marker) : nullptr;
-                if (classic() && (!marker || !level || sd_.Has(rvsoMarkersAsText)) &&
-                    item->StyleNo != rvsBreak) {
+                if (liOpen_ && !marker) {
+                    // closePara kept the item open: a code block inside it
+                    o_.w(CRLF + sd_.Indent);
+                    openCode(item->ParaNo);
+                } else if (classic() && (!marker || !level || sd_.Has(rvsoMarkersAsText)) &&
+                           item->StyleNo != rvsBreak) {
                     closeLists();
                     classicParaStart(i);
                 } else if (marker && level && sd_.Has(rvsoMarkersAsText)) {
@@ -575,6 +630,7 @@ void Walker::Content() {
                     openTag_ = tag;
                 } else if (marker && level) {
                     openLi(i, *marker);
+                    if (isCode(item->ParaNo)) openCode(item->ParaNo);
                 } else if (item->StyleNo == rvsBreak) {
                     closeLists();
                 } else {
@@ -589,6 +645,10 @@ void Walker::Content() {
                         } else {
                             closeKind_ = 2;
                         }
+                    } else if (isCode(item->ParaNo)) {
+                        o_.w(sd_.Indent);
+                        openCode(item->ParaNo);
+                        closeKind_ = 0;
                     } else {
                         openTag_ = paraTag(item->ParaNo);
                         o_.w(sd_.Indent + "<" + openTag_ + sp + ">");
@@ -600,6 +660,10 @@ void Walker::Content() {
         }
         checkpoint(item->Checkpoint.get());
         const int assoc = item->StyleNo < 0 ? item->GetAssociatedTextStyleNo() : item->StyleNo;
+        if (codeOpen_ && item->StyleNo == rvsTab) {
+            o_.w("\t");
+            continue;
+        }
         if (item->StyleNo < 0 && assoc < 0) {
             bool link = item->GetBoolValueEx(rvbpJump, &st_) && linkStart(i, {});
             QString supplied;
@@ -669,6 +733,8 @@ void Walker::Content() {
         if (heading) o_.w("</span>");
     }
     if (liOpen_) {
+        if (codeOpen_) o_.w("</code></pre>");
+        codeOpen_ = false;
         o_.line("</li>");
         sd_.DecIndent();
         liOpen_ = false;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,9 @@
 
 #include "platform/graphics/Picture.h"
 #include "platform/html/HtmlTokenizer.h"
+#include "richtext/RVCode.h"
 #include "richtext/RVReadBuilder.h"
+#include "richtext/RVSafeText.h"
 
 namespace fxn {
 
@@ -201,17 +205,76 @@ void merge(CssProps& to, const CssProps& from) {
     take(to.marginBottom, from.marginBottom), take(to.hidden, from.hidden);
 }
 
-// Rules of <style> elements with type, class and id selectors ("p", ".note", "#top",
-// "p.note"); other selectors are left out.
+// Whether a media query list holds for a wide screen, as the pages are read: "screen", "all",
+// none, a minimum width; not print or speech, not a maximum width (the narrow layout), not a
+// negated query.
+bool mediaApplies(const QString& aQueries) {
+    const QString q = aQueries.simplified().toLower();
+    if (q.isEmpty()) return true;
+    for (const QString& raw : q.split(u',')) {
+        QString part = raw.trimmed();
+        if (part.startsWith(QLatin1String("only "))) part = part.mid(5);
+        const bool type = part.isEmpty() || part.startsWith(QLatin1String("screen")) ||
+                          part.startsWith(QLatin1String("all")) || part.startsWith(u'(');
+        if (!type || part.contains(QLatin1String("max-width")) ||
+            part.contains(QLatin1String("max-device-width")) ||
+            part.contains(QLatin1String("prefers-color-scheme: dark")))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// The index of the brace closing the block opened at `open`, -1 when the text ends first.
+qsizetype closingBrace(const QString& text, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == u'{') ++depth;
+        if (text[i] == u'}' && --depth == 0) return i;
+    }
+    return -1;
+}
+
+// Rules of <style> elements and linked sheets with type, class and id selectors ("p", ".note",
+// "#top", "p.note"); other selectors are left out. As a browser reads them: "<!--" and "-->"
+// around the rules are no part of them, "@media" blocks that hold for a wide screen are read,
+// "@import" rules go to the caller's loader, other at-rules are skipped whole.
 class StyleSheet {
 public:
-    void Add(const QString& css) {
+    using Import = std::function<void(const QString& href)>;
+    void Add(const QString& css, const Import& import = {}, int depth = 0) {
         QString text = css;
         static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
                                                  QRegularExpression::DotMatchesEverythingOption);
         text.remove(comments);
+        text.replace(QLatin1String("<!--"), QLatin1String("    "));
+        text.replace(QLatin1String("-->"), QLatin1String("   "));
         qsizetype at = 0;
         while (at < text.size() && count_ < MaxCssRules) {
+            while (at < text.size() && text[at].isSpace()) ++at;
+            if (at >= text.size()) break;
+            if (text[at] == u'@') {
+                qsizetype nameEnd = at + 1;
+                while (nameEnd < text.size() && (text[nameEnd].isLetter() || text[nameEnd] == u'-'))
+                    ++nameEnd;
+                const QString name = text.mid(at + 1, nameEnd - at - 1).toLower();
+                const qsizetype semi = text.indexOf(u';', at);
+                const qsizetype open = text.indexOf(u'{', at);
+                if (open < 0 || (semi >= 0 && semi < open)) {
+                    if (semi < 0) break;
+                    if (name == u"import" && import)
+                        importRule(text.mid(nameEnd, semi - nameEnd), import);
+                    at = semi + 1;
+                    continue;
+                }
+                const qsizetype close = closingBrace(text, open);
+                const qsizetype end = close < 0 ? text.size() : close;
+                if (name == u"media" && depth < 4 &&
+                    mediaApplies(text.mid(nameEnd, open - nameEnd)))
+                    Add(text.mid(open + 1, end - open - 1), import, depth + 1);
+                at = end + 1;
+                continue;
+            }
             const qsizetype open = text.indexOf(u'{', at);
             if (open < 0) break;
             const qsizetype close = text.indexOf(u'}', open);
@@ -219,7 +282,6 @@ public:
             const QString selectors = text.mid(at, open - at).trimmed();
             const QString block = text.mid(open + 1, close - open - 1);
             at = close + 1;
-            if (selectors.startsWith(u'@')) continue;
             CssProps p;
             applyDeclarations(block, p);
             for (QString sel : selectors.split(u',')) {
@@ -253,11 +315,44 @@ public:
     }
 
 private:
+    // "@import url(x) media" or "@import "x" media": the sheet when its media hold.
+    static void importRule(const QString& rule, const Import& import) {
+        static const QRegularExpression form(
+            QStringLiteral(
+                "^\\s*(?:url\\(\\s*['\"]?([^'\")]*)['\"]?\\s*\\)|['\"]([^'\"]*)['\"])(.*)$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = form.match(rule);
+        if (!m.hasMatch() || !mediaApplies(m.captured(3))) return;
+        const QString href = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        if (!href.trimmed().isEmpty()) import(href.trimmed());
+    }
     std::map<QString, CssProps> rules_;
     int count_ = 0;
 };
 
 // ---- the reader ----
+
+// The colour of links where no "Hyperlink" template gives one: a browser's (#0000EE).
+constexpr TColor kLinkColor = 0xEE0000;
+
+// The language a class attribute names for code: "language-x" and "lang-x" (Markdown
+// converters, highlighters), "highlight-x" (Sphinx), "sourceCode x" (pandoc).
+QString codeLanguageOfClass(const QString& classes) {
+    if (classes.isEmpty()) return {};
+    const QStringList names = classes.split(u' ', Qt::SkipEmptyParts);
+    const bool pandoc = names.contains(QStringLiteral("sourceCode"));
+    for (const QString& name : names) {
+        QString language;
+        for (const char* prefix : {"language-", "lang-", "highlight-"})
+            if (name.startsWith(QLatin1String(prefix)))
+                language = name.mid(qsizetype(qstrlen(prefix)));
+        if (language.isEmpty() && pandoc && name != u"sourceCode") language = name;
+        if (language == u"default" || language == u"none") continue;
+        language = RVSafeCodeLanguage(language);
+        if (!language.isEmpty()) return language;
+    }
+    return {};
+}
 
 bool isBlock(const QString& n) {
     static const QSet<QString> blocks = {
@@ -278,9 +373,9 @@ bool isVoid(const QString& n) {
 }
 
 bool isSkipped(const QString& n) {
-    static const QSet<QString> skipped = {"head",   "title",    "script", "style",  "noscript",
-                                          "object", "applet",   "iframe", "select", "textarea",
-                                          "button", "template", "svg",    "math",   "map"};
+    static const QSet<QString> skipped = {"head",     "title",  "script", "style",  "noscript",
+                                          "object",   "applet", "iframe", "select", "textarea",
+                                          "template", "svg",    "math",   "map"};
     return skipped.contains(n);
 }
 
@@ -288,7 +383,9 @@ struct Elem {
     QString name;
     CssProps css;  // the properties in effect (inherited ones included)
     QString link, extras;
+    QString codeLanguage;  // named by a class of the element or one around it
     bool pre = false, code = false;
+    bool caption = false;  // inside a table's caption: a paragraph above the table
     int heading = 0;
     int listDepth = 0;  // lists around the element
     int indent = 0;     // pixels of blockquotes and margins
@@ -365,11 +462,14 @@ private:
     bool trimPending_ = false;
     void trimEndedBlock();
     void linkedStyleSheet(const html::Token& t);
+    // Reads a local sheet (href from aFolder) into the rules, its own imports from its folder.
+    void readSheet(const QString& aFolder, const QString& aHref);
     // Whether the innermost list item still waits for its marker's paragraph.
     bool itemWaiting() const;
     void anchor(const QString& aName);
     int overflow_ = 0;  // start tags beyond the depth limit
     bool paraOpen_ = false;
+    bool preStart_ = false;  // a <pre> just opened: a line feed first in it is dropped
     bool lastSpace_ = true;  // collapsing blanks: the last text ended with a blank
     std::map<std::pair<QByteArray, int>, int> styleCache_;
 };
@@ -378,7 +478,8 @@ int HTMLReader::textStyle(const Elem& e) {
     TFontInfo f;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
     const TRVStyleTemplate* para = nullptr;
-    if (e.heading > 0) para = templates.FindById(b_.HeadingTemplateId(e.heading));
+    if (e.pre) para = templates.FindByName(RVCodeTemplateName);
+    if (e.heading > 0 && !e.pre) para = templates.FindById(b_.HeadingTemplateId(e.heading));
     if (!para) para = templates.NormalStyleTemplate();
     const TRVStyleTemplate* linkT =
         e.link.isEmpty() ? nullptr : templates.FindByName(QStringLiteral("Hyperlink"));
@@ -393,13 +494,20 @@ int HTMLReader::textStyle(const Elem& e) {
     }
     const CssProps& c = e.css;
     if (c.font) f.FontName = *c.font;
-    if (e.code) f.FontName = QStringLiteral("Courier New");
+    if (e.code) f.FontName = RVCodeFontName;
     if (c.size) f.SizeDouble = *c.size;
     if (c.bold) f.Style.Set(fsBold, *c.bold);
     if (c.italic) f.Style.Set(fsItalic, *c.italic);
-    if (c.underline) f.Style.Set(fsUnderline, *c.underline);
+    // a link looks like a link whatever the page's sheet makes of it (pages often colour links
+    // as their text and take off the underline, leaving them unseen once read)
+    const bool link = !e.link.isEmpty() && !RVIsScriptAddress(e.link);
+    if (c.underline && !link) f.Style.Set(fsUnderline, *c.underline);
     if (c.strike) f.Style.Set(fsStrikeOut, *c.strike);
-    if (c.color) f.Color = *c.color;
+    if (c.color && !link) f.Color = *c.color;
+    if (link && !linkT) {
+        f.Color = kLinkColor;
+        f.Style.Include(fsUnderline);
+    }
     if (c.back) f.BackColor = *c.back;
     if (c.script) f.SubSuperScriptType = *c.script;
     return b_.TextStyleNo(f);
@@ -408,16 +516,27 @@ int HTMLReader::textStyle(const Elem& e) {
 int HTMLReader::paraStyle(const Elem& e) {
     TParaInfo p;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
-    const TRVStyleTemplate* t = e.heading > 0 ? templates.FindById(b_.HeadingTemplateId(e.heading))
-                                              : templates.NormalStyleTemplate();
-    if (t) {
-        templates.ApplyToParaStyle(p, t);
-        p.StyleTemplateId = t->Id;
+    if (e.pre) {
+        b_.ApplyCodePara(p, e.codeLanguage);
+    } else {
+        const TRVStyleTemplate* t = e.heading > 0
+                                        ? templates.FindById(b_.HeadingTemplateId(e.heading))
+                                        : templates.NormalStyleTemplate();
+        if (t) {
+            templates.ApplyToParaStyle(p, t);
+            p.StyleTemplateId = t->Id;
+        }
+        if (e.heading > 0) p.OutlineLevel = e.heading;
     }
-    if (e.heading > 0) p.OutlineLevel = e.heading;
     const CssProps& c = e.css;
     if (c.align) p.Alignment = *c.align;
     p.LeftIndent += px(e.indent);
+    // a code block inside a list item sits at the item's indentation
+    if (e.pre && !lists_.empty() && e.listDepth > 0) {
+        const auto& levels = tree_.info.Levels;
+        const size_t level = std::min(size_t(lists_.back().level), levels.size() - 1);
+        if (!levels.empty()) p.LeftIndent = std::max(p.LeftIndent, levels[level].LeftIndent);
+    }
     if (c.textIndent) p.FirstIndent = px(*c.textIndent);
     if (c.marginTop) p.SpaceBefore = px(std::max(0, *c.marginTop));
     if (c.marginBottom) p.SpaceAfter = px(std::max(0, *c.marginBottom));
@@ -474,10 +593,16 @@ void HTMLReader::ensureParagraph() {
 void HTMLReader::text(const QString& raw) {
     const Elem& e = stack_.back();
     if (e.skip || (e.css.hidden && *e.css.hidden)) return;
-    if (inTableWithoutCell()) return;  // text between cells
+    if (inTableWithoutCell() && !e.caption) return;  // text between cells
     QString t;
     if (e.pre) {
         t = raw;
+        // as a browser does, a line feed right after <pre> is not a line of the block
+        if (preStart_ && t.startsWith(u"\r\n"))
+            t.remove(0, 2);
+        else if (preStart_ && (t.startsWith(u'\n') || t.startsWith(u'\r')))
+            t.remove(0, 1);
+        preStart_ = false;
     } else {
         t.reserve(raw.size());
         if (b_.ParagraphBlank()) lastSpace_ = true;  // blanks at a paragraph start
@@ -571,6 +696,15 @@ void HTMLReader::start(const html::Token& t) {
         b_.AddBlock(std::make_unique<TRVBreakItemInfo>(&b_.Current()), paraStyle(p));
         return;
     }
+    if (n == u"input") {
+        // a button's label reads as text, as the page shows it
+        const QString type = t.attributeValue(u"type").trimmed().toLower();
+        if (type == u"button" || type == u"submit" || type == u"reset") {
+            const QString label = t.attributeValue(u"value");
+            if (!label.trimmed().isEmpty() && !p.skip && !inTableWithoutCell()) text(label);
+        }
+        return;
+    }
     if (n == u"img") {
         if (!inTableWithoutCell()) picture(t);
         return;
@@ -606,7 +740,15 @@ void HTMLReader::start(const html::Token& t) {
     if (n == u"th") own.bold = true;
     if (n == u"center") own.align = rvaCenter;
     if (n == u"code" || n == u"tt" || n == u"kbd" || n == u"samp" || n == u"pre") e.code = true;
-    if (n == u"pre") e.pre = true;
+    if (n == u"caption") e.caption = true;
+    if (n == u"pre") {
+        e.pre = true;
+        preStart_ = true;
+    }
+    {
+        const QString language = codeLanguageOfClass(t.attributeValue(u"class"));
+        if (!language.isEmpty()) e.codeLanguage = language;
+    }
     if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6')
         e.heading = n[1].digitValue();
     if (n == u"font") {
@@ -630,6 +772,21 @@ void HTMLReader::start(const html::Token& t) {
     merge(own, styled);
     // block properties do not pass to children as text properties, but alignment does
     merge(e.css, own);
+    // the page's background colours the document, not each text run on it
+    if (n == u"body" || n == u"html") {
+        std::optional<TColor> back = own.back;
+        if (!back) back = cssColor(t.attributeValue(u"bgcolor"));
+        if (TRVDocument* root = b_.Current().GetRootDocument(); back && root && b_.Depth() == 0)
+            root->RootProperties.Color = *back;
+        e.css.back = std::nullopt;
+    }
+    // what the sheet or the element hides (display: none, visibility: hidden) is not shown, so
+    // not read: no list items, anchors or breaks of it either
+    if (own.hidden && *own.hidden) {
+        e.skip = true;
+        stack_.push_back(e);
+        return;
+    }
     if (isBlock(n)) {
         e.css.marginTop = own.marginTop;
         e.css.marginBottom = own.marginBottom;
@@ -829,15 +986,21 @@ void HTMLReader::end(const QString& name) {
 }
 
 void HTMLReader::linkedStyleSheet(const html::Token& t) {
+    if (!t.attributeValue(u"rel").split(u' ').contains(QStringLiteral("stylesheet"),
+                                                       Qt::CaseInsensitive) ||
+        !mediaApplies(t.attributeValue(u"media")))
+        return;
+    readSheet(base_, t.attributeValue(u"href"));
+}
+
+void HTMLReader::readSheet(const QString& aFolder, const QString& aHref) {
     // A local sheet inside the document's root (the package being imported, else the file's
     // folder) is read as a <style> element; a remote one never is.
-    if (!t.attributeValue(u"rel").split(u' ').contains(QStringLiteral("stylesheet"),
-                                                       Qt::CaseInsensitive))
+    const QString href = aHref.trimmed();
+    if (href.isEmpty() || aFolder.isEmpty() || base_.isEmpty() || !QUrl(href).scheme().isEmpty())
         return;
-    const QString href = t.attributeValue(u"href").trimmed();
-    if (href.isEmpty() || base_.isEmpty() || !QUrl(href).scheme().isEmpty()) return;
     QString path = QUrl::fromPercentEncoding(href.left(href.indexOf(u'?')).toUtf8());
-    path = QDir(base_).filePath(path);
+    path = QDir(aFolder).filePath(path);
     const QString real = QFileInfo(path).canonicalFilePath();
     QString root = TRVReadBuilder::PictureFileRoot();
     if (root.isEmpty()) root = QFileInfo(base_).canonicalFilePath();
@@ -845,8 +1008,10 @@ void HTMLReader::linkedStyleSheet(const html::Token& t) {
     QFile f(real);
     constexpr qint64 kMaxSheetBytes = qint64(1) << 20;
     if (f.size() > kMaxSheetBytes || !f.open(QIODevice::ReadOnly)) return;
-    if (++sheets_ > 16) return;  // a page linking sheets without end
-    css_.Add(RVDecodeHTMLBytes(f.read(kMaxSheetBytes)));
+    if (++sheets_ > 16) return;  // a page linking or importing sheets without end
+    const QString folder = QFileInfo(real).absolutePath();
+    css_.Add(RVDecodeHTMLBytes(f.read(kMaxSheetBytes)),
+             [this, folder](const QString& imported) { readSheet(folder, imported); });
 }
 
 void HTMLReader::Run(const QString& html) {
@@ -865,7 +1030,7 @@ void HTMLReader::Run(const QString& html) {
                 end(t.name);
                 break;
             case html::TokenKind::Style:
-                css_.Add(t.text);
+                css_.Add(t.text, [this](const QString& href) { readSheet(base_, href); });
                 break;
             default:
                 break;  // comments, scripts, declarations

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "richtext/RVCode.h"
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
@@ -102,6 +103,8 @@ struct ListState {
     int list = -1;
     int level = 0;
     bool toggle = true;
+    int itemLeft = 0;       // the open item's text indent, in style units
+    int contentColumn = 0;  // the column its text starts at
 };
 
 class Walker {
@@ -130,6 +133,7 @@ private:
     };
 
     int paragraph(int first);
+    int codeParagraph(int first);
     void writeSection(Para& p, const QString& text, bool nonSpaceFollows, bool sectionEnd);
     bool closeLink(Para& p);
     void link(Para& p, int itemNo);
@@ -217,6 +221,8 @@ QString Walker::listPrefix(int itemNo, bool quote) {
     const QString prefix = indent(m->Level) + marker(m->Level);
     list_.list = m->ListNo;
     list_.level = m->Level;
+    list_.itemLeft = lv->LeftIndent;
+    list_.contentColumn = int(prefix.size()) + 1;
     return prefix;
 }
 
@@ -568,9 +574,65 @@ QString Walker::itemText(int itemNo, bool& encode) {
     }
 }
 
+// A code paragraph as a fenced block with its language; inside a list item (its marker's
+// paragraph, or one indented as the item's text) at the item's column, so that the list goes on.
+int Walker::codeParagraph(int firstItem) {
+    TCustomRVItemInfo* head = d_.GetItem(firstItem);
+    const int end = d_.GetLastParaItem(firstItem) + 1;
+    QString first, indent;
+    if (head->StyleNo == rvsListMarker) {
+        first = listPrefix(firstItem, false);
+        if (!first.isEmpty()) first += u' ';
+        indent = QString(first.size(), u' ');
+    } else if (list_.list >= 0 && para(head->ParaNo).LeftIndent >= list_.itemLeft) {
+        indent = QString(list_.contentColumn, u' ');
+        first = indent;
+    } else {
+        listPrefix(firstItem, false);  // ends an open list
+    }
+    QStringList lines{QString()};
+    // the block's anchors stay targets of links: raw HTML on a line before the fence
+    QString anchors;
+    for (int i = firstItem; i < end; ++i) {
+        const TCustomRVItemInfo* item = d_.GetItem(i);
+        if (item->Checkpoint && !item->Checkpoint->Name.isEmpty())
+            anchors += QStringLiteral("<a id=\"") +
+                       RVEscapeHTMLAttr(RVValidAnchorName(item->Checkpoint->Name)) +
+                       QStringLiteral("\"></a>");
+    }
+    if (!anchors.isEmpty()) {
+        out_ += first + anchors + CRLF;
+        first = indent;
+    }
+    for (int i = firstItem; i < end; ++i) {
+        TCustomRVItemInfo* item = d_.GetItem(i);
+        if (d_.IsHiddenItem(i) && !sd_.SaveHiddenText) continue;
+        if (i != firstItem && item->BR()) lines.append(QString());
+        if (item->StyleNo >= 0)
+            lines.back() += item->ItemText;
+        else if (item->StyleNo == rvsTab)
+            lines.back() += u'\t';
+    }
+    // a fence longer than any run of backticks in the code
+    int longest = 0;
+    for (const QString& line : lines) {
+        int run = 0;
+        for (QChar c : line) {
+            run = c == u'`' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    const QString fence(std::max(3, longest + 1), u'`');
+    out_ += first + fence + RVCodeLanguage(st_, head->ParaNo) + CRLF;
+    for (const QString& line : lines) out_ += (line.isEmpty() ? QString() : indent) + line + CRLF;
+    out_ += indent + fence + CRLF;
+    return end;
+}
+
 int Walker::paragraph(int firstItem) {
     Para p;
     TCustomRVItemInfo* head = d_.GetItem(firstItem);
+    if (!sd_.SingleLine && RVIsCodePara(st_, head->ParaNo)) return codeParagraph(firstItem);
     p.outline = para(head->ParaNo).OutlineLevel;
     p.hasMarker = head->StyleNo == rvsListMarker;
     p.quote = isQuote(head->ParaNo);

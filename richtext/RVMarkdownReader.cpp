@@ -17,6 +17,8 @@
 
 #include "platform/graphics/Picture.h"
 #include "richtext/RVHTMLReader.h"
+#include "richtext/RVCode.h"
+#include "richtext/RVFrontMatter.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -92,6 +94,7 @@ private:
     };
     struct Inline {
         bool bold = false, italic = false, code = false;
+        bool codeBlock = false;  // the text of a code block, in the code paragraph's font
         int heading = 0;
         QString link, extras;
     };
@@ -99,7 +102,7 @@ private:
     void walk(cmark_node* root, bool inNote);
     void enterBlock(cmark_node* n);
     void itemMarker();
-    int paraStyle(int heading, bool code, bool marker = false);
+    int paraStyle(int heading, bool code, bool marker = false, const QString& language = {});
     int textStyle(const Inline& in);
     void addText(const QString& text, bool code);
     void footnote(cmark_node* ref);
@@ -148,7 +151,7 @@ QString MarkdownReader::linkTarget(const QString& encoded) const {
 }
 
 int MarkdownReader::textStyle(const Inline& in) {
-    const int key = int(in.bold) | int(in.italic) << 1 | int(in.code) << 2;
+    const int key = int(in.bold) | int(in.italic) << 1 | int(in.code) << 2 | int(in.codeBlock) << 3;
     const auto cacheKey = std::make_pair(key, in.heading);
     auto found = textStyles_.find(cacheKey);
     if (found != textStyles_.end()) return found->second;
@@ -157,7 +160,9 @@ int MarkdownReader::textStyle(const Inline& in) {
     const TRVStyleTemplate* para = nullptr;
     if (in.heading > 0) para = templates.FindById(b_.HeadingTemplateId(in.heading));
     if (!para) para = templates.NormalStyleTemplate();
-    if (para) {
+    if (in.codeBlock) {
+        b_.ApplyCodeFont(f);
+    } else if (para) {
         templates.ApplyToTextStyle(f, para, nullptr);
         f.ParaStyleTemplateId = para->Id;
     } else if (in.heading > 0) {
@@ -167,7 +172,7 @@ int MarkdownReader::textStyle(const Inline& in) {
     }
     if (in.bold) f.Style.Include(fsBold);
     if (in.italic) f.Style.Include(fsItalic);
-    if (in.code) f.FontName = QStringLiteral("Courier New");
+    if (in.code) f.FontName = RVCodeFontName;
     const int no = b_.TextStyleNo(f);
     textStyles_[cacheKey] = no;
     return no;
@@ -175,28 +180,34 @@ int MarkdownReader::textStyle(const Inline& in) {
 
 // A paragraph inside list items is indented as the list; a marker paragraph takes the list
 // level's indents.
-int MarkdownReader::paraStyle(int heading, bool code, bool marker) {
+int MarkdownReader::paraStyle(int heading, bool code, bool marker, const QString& language) {
     const int indent = (lists_.empty() || marker ? 0 : lists_.back().indent) +
                        (marker ? 0 : quote_ * props_.DefaultItemProperties.ListLeftIndentPix);
     const auto key = std::make_pair(heading * 4 + int(code) + (quote_ > 0 ? 2 : 0), indent);
+    // code of a language is looked up by the builder, which finds equal styles
+    const bool cached = !code || language.isEmpty();
     auto found = paraStyles_.find(key);
-    if (found != paraStyles_.end()) return found->second;
+    if (cached && found != paraStyles_.end()) return found->second;
     TParaInfo p;
     const TRVStyleTemplateCollection& templates = b_.Style().Templates();
-    const TRVStyleTemplate* t = heading > 0 ? templates.FindById(b_.HeadingTemplateId(heading))
-                                            : templates.NormalStyleTemplate();
-    if (t) {
-        templates.ApplyToParaStyle(p, t);
-        p.StyleTemplateId = t->Id;
+    if (code) {
+        b_.ApplyCodePara(p, language);
+    } else {
+        const TRVStyleTemplate* t = heading > 0 ? templates.FindById(b_.HeadingTemplateId(heading))
+                                                : templates.NormalStyleTemplate();
+        if (t) {
+            templates.ApplyToParaStyle(p, t);
+            p.StyleTemplateId = t->Id;
+        }
+        if (heading > 0) p.OutlineLevel = heading;
     }
-    if (heading > 0) p.OutlineLevel = heading;
     p.LeftIndent += px(indent);
     if (quote_ > 0 && props_.DefaultItemProperties.BlockQuoteBackColor != clNone)
         p.Background.Color = props_.DefaultItemProperties.BlockQuoteBackColor;
     if (code && props_.DefaultItemProperties.CodeBlockBackColor != clNone)
         p.Background.Color = props_.DefaultItemProperties.CodeBlockBackColor;
     const int no = b_.ParaStyleNo(p);
-    paraStyles_[key] = no;
+    if (cached) paraStyles_[key] = no;
     return no;
 }
 
@@ -440,12 +451,20 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                 }
                 break;
             case CMARK_NODE_CODE_BLOCK: {
-                if (!take && !takeMarker_) b_.StartParagraph(paraStyle(0, true));
+                // the info string's first word names the language
+                const QString language =
+                    RVSafeCodeLanguage(text(cmark_node_get_fence_info(n))
+                                           .section(u' ', 0, 0, QString::SectionSkipEmpty));
+                if (!take && !takeMarker_)
+                    b_.StartParagraph(paraStyle(0, true, false, language));
+                else
+                    b_.SetParagraphStyle(paraStyle(0, true, true, language));
                 takeMarker_ = false;
                 QString code = text(cmark_node_get_literal(n));
                 if (code.endsWith(u'\n')) code.chop(1);
                 Inline in = inline_.back();
                 in.code = true;
+                in.codeBlock = true;
                 b_.AddText(code.isEmpty() ? QString() : code, textStyle(in));
                 b_.EndParagraph();
                 break;
@@ -581,6 +600,7 @@ bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, 
             cmark_parser_attach_syntax_extension(tree.parser, table);
     QByteArray bytes = markdown;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    bytes.remove(0, RVReadFrontMatter(bytes).Length);
     cmark_parser_feed(tree.parser, bytes.constData(), size_t(bytes.size()));
     tree.doc = cmark_parser_finish(tree.parser);
     if (!tree.doc) {

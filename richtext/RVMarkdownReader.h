@@ -25,6 +25,7 @@
 namespace fxn {
 
 // base: the folder that relative pictures and (with rvmdloBasePathLinks) links start from.
+// YAML front matter at the file's start (RVFrontMatter.h) is left out of the text.
 bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, QString& error,
                              const TRVMarkdownProperties& props = {}, const QString& base = {});
 bool RVLoadMarkdownFromFile(TCustomRVData& target, const QString& fileName, QString& error,

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "richtext/RVCode.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVReadBuilder.h"
 
@@ -207,6 +208,11 @@ private:
     int paraStyle(const ParaProps& p, bool list);
     void ensureParagraph();
     void endParagraph();
+    // A paragraph whose marker is written as text (pandoc's lists): a list paragraph.
+    bool listFromText(const ParaProps& p);
+    int textLists_[2] = {-1, -1};        // the list styles of such paragraphs: bullets, numbers
+    std::array<int, 9> textListNext_{};  // the number each level shows next
+    size_t textListEnd_ = 0;             // the item count when the last of them ended
     void ensureTables(int depth);
     void finishTable();
     void endCell(int depth);
@@ -462,13 +468,55 @@ void Reader::ensureParagraph() {
         b_.StartParagraph(para);
 }
 
+bool Reader::listFromText(const ParaProps& p) {
+    auto& items = b_.Current().Items;
+    if (p.fi >= 0 || items.size() < 2 || !b_.ParagraphOpen()) return false;
+    size_t first = items.size() - 1;
+    while (first > 0 && !items[first]->IsParaStart()) --first;
+    if (items.size() - first < 3 || items[first]->StyleNo < 0 ||
+        items[first + 1]->StyleNo != rvsTab || items[first + 1]->BR())
+        return false;
+    static const QRegularExpression number(QStringLiteral("^(\\d{1,6})[.)]$"));
+    static const QString bullets =
+        QStringLiteral("\u2022\u00B7\u2013\u2014-*\u25AA\u25E6\u2023\u25CB\u25A0\u25A1");
+    const QString marker = items[first]->ItemText.trimmed();
+    const QRegularExpressionMatch m = number.match(marker);
+    const bool ordered = m.hasMatch();
+    if (!ordered && !(marker.size() == 1 && bullets.contains(marker[0]))) return false;
+    if (first != textListEnd_) textListNext_.fill(0);
+    const int level = std::clamp((std::max(0, p.li) + 180) / 360 - 1, 0, 8);
+    int& list = textLists_[ordered ? 1 : 0];
+    if (list < 0) {
+        TRVListInfo info;
+        for (int k = 0; k < 9; ++k) {
+            TRVListLevel lv;
+            TRVReadBuilder::SetListLevelKind(lv, ordered, k);
+            lv.LeftIndent = units((k + 1) * 360);
+            lv.MarkerIndent = units(k * 360);
+            lv.FirstIndent = 0;
+            info.Levels.push_back(lv);
+        }
+        list = b_.ListStyleNo(info, true);
+    }
+    const int shown = ordered ? m.captured(1).toInt() : 1;
+    const bool reset = ordered && textListNext_[size_t(level)] != shown;
+    if (!b_.MarkerForLeadingItems(2, list, level, shown, reset)) return false;
+    textListNext_[size_t(level)] = shown + 1;
+    for (size_t k = size_t(level) + 1; k < textListNext_.size(); ++k) textListNext_[k] = 0;
+    textListEnd_ = items.size();
+    return true;
+}
+
 void Reader::endParagraph() {
     flushText();
     ensureParagraph();
     ParaProps p = st().p;
-    const bool list = p.ls > 0 || p.pnLevel > 0;
+    const bool list = p.ls > 0 || p.pnLevel > 0 || listFromText(p);
     b_.SetParagraphStyle(paraStyle(p, list));
-    b_.EndParagraph();
+    auto style = styles_.find(p.styleNo);
+    b_.EndParagraphOfLines(
+        style != styles_.end() && !style->second.character && RVIsCodeStyleName(style->second.name),
+        props_.FixedPitchLinesAreCode);
 }
 
 void Reader::ensureTables(int depth) {

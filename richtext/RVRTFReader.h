@@ -34,6 +34,10 @@ struct TRVRTFReaderProperties {
     // On: a numbered list equal to one of the target's reuses its style; off: each list read
     // gets a list style of its own.
     bool CanReuseNumberedLists = true;
+    // On: a paragraph wholly in a fixed-pitch font is a line of code (as office writers put
+    // code blocks); off: it stays a paragraph with its own formatting (text that is known to be
+    // something else, such as the highlighter's coloured code).
+    bool FixedPitchLinesAreCode = true;
 };
 
 constexpr int RVRTFMaxGroupDepth = 1000;

@@ -1,5 +1,7 @@
 #include "richtext/RVReadBuilder.h"
 
+#include "richtext/RVCode.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <QUrl>
 
 #include "platform/graphics/Picture.h"
+#include "richtext/RVCode.h"
 #include "richtext/RVHTMLText.h"
 
 #include "richtext/RVFStream.h"
@@ -154,6 +157,24 @@ int TRVReadBuilder::HeadingTemplateId(int level) const {
     return TemplateIdByName(QStringLiteral("heading %1").arg(level));
 }
 
+void TRVReadBuilder::ApplyCodePara(TParaInfo& para, const QString& language) const {
+    const TRVStyleTemplateCollection& templates = style_->Templates();
+    if (const TRVStyleTemplate* t = templates.FindByName(RVCodeTemplateName)) {
+        templates.ApplyToParaStyle(para, t);
+        para.StyleTemplateId = t->Id;
+    }
+    RVMakeCodePara(para, language);
+}
+
+void TRVReadBuilder::ApplyCodeFont(TFontInfo& font) const {
+    const TRVStyleTemplateCollection& templates = style_->Templates();
+    if (const TRVStyleTemplate* t = templates.FindByName(RVCodeTemplateName)) {
+        templates.ApplyToTextStyle(font, t, nullptr);
+        font.ParaStyleTemplateId = t->Id;
+    }
+    font.FontName = RVCodeFontName;
+}
+
 int TRVReadBuilder::JumpStyleNo(int styleNo) {
     if (styleNo < 0 || styleNo >= int(style_->TextStyles.size())) styleNo = 0;
     if (style_->TextStyles.empty()) style_->TextStyles.resize(1);
@@ -230,6 +251,41 @@ void TRVReadBuilder::EndParagraph() {
     l.hasItems = false;
 }
 
+void TRVReadBuilder::EndParagraphOfLines(bool codeStyle, bool fixedPitchIsCode) {
+    Level& l = levels_.back();
+    const bool open = l.open && !l.heldMarker;
+    EndParagraph();
+    auto& items = l.data->Items;
+    if (!open || items.empty() || (!codeStyle && !fixedPitchIsCode)) return;
+    size_t first = items.size() - 1;
+    while (first > 0 && !items[first]->IsParaStart()) --first;
+    const int paraNo = items[first]->ParaNo;
+    if (paraNo < 0 || paraNo >= int(style_->ParaStyles.size())) return;
+    const TParaInfo& para = style_->ParaStyles[size_t(paraNo)];
+    bool text = false;
+    for (size_t i = first; i < items.size(); ++i) {
+        const TCustomRVItemInfo& it = *items[i];
+        if (it.StyleNo == rvsTab) continue;
+        if (it.StyleNo < 0) return;  // markers, pictures, tables: not a line of code
+        if (!codeStyle && !RVIsFixedPitchFont(style_->TextStyles[size_t(it.StyleNo)].FontName))
+            return;
+        text = text || !it.ItemText.trimmed().isEmpty();
+    }
+    if (!codeStyle && (!text || para.OutlineLevel > 0)) return;
+    int codeNo = paraNo;
+    if (!RVHasCodeMark(para)) {
+        TParaInfo code = para;
+        const int t = TemplateIdByName(RVCodeTemplateName);
+        if (t >= 0) code.StyleTemplateId = t;
+        RVMakeCodePara(code, {});
+        codeNo = ParaStyleNo(code);
+    }
+    for (size_t i = first; i < items.size(); ++i) items[i]->ParaNo = codeNo;
+    if (l.codeEnd == first && first > 0 && items[first - 1]->ParaNo == codeNo)
+        items[first]->SetBR(true);
+    l.codeEnd = items.size();
+}
+
 void TRVReadBuilder::HoldListMarker() {
     Level& l = levels_.back();
     l.heldMarker = l.open && l.hasItems && !l.data->Items.empty() &&
@@ -262,6 +318,7 @@ void TRVReadBuilder::SetParagraphStyle(int paraNo) {
     Level& l = levels_.back();
     if (!l.open) return;
     l.paraNo = paraNo;
+    if (!l.hasItems) return;  // the items before belong to the paragraph before
     for (auto it = l.data->Items.rbegin(); it != l.data->Items.rend(); ++it) {
         (*it)->ParaNo = paraNo;
         if ((*it)->IsParaStart()) break;
@@ -552,11 +609,22 @@ void TRVReadBuilder::AddAnchor(const QString& name) {
     if (name.isEmpty()) return;
     Level& l = levels_.back();
     if (l.anchor) {
-        // two anchors at one place: the first stays on an empty item of its own
-        if (!l.open) StartParagraph(l.paraNo);
-        auto item = std::make_unique<TRVTextItemInfo>(l.data);
-        item->StyleNo = l.lastText;
-        push(std::move(item));
+        // Two anchors at one place: the first stays on an empty item of its own. Between
+        // paragraphs it goes behind the text before, so that no paragraph is opened for it in
+        // the style of the one before (the text after would join that one: a heading after a
+        // code block read as code).
+        const bool textBefore =
+            !l.open && !l.data->Items.empty() && l.data->Items.back()->StyleNo >= 0;
+        if (textBefore) {
+            KeepAnchorBehind();
+        } else {
+            const bool between = !l.open;
+            if (between) StartParagraph(RVIsCodePara(*style_, l.paraNo) ? 0 : l.paraNo);
+            auto item = std::make_unique<TRVTextItemInfo>(l.data);
+            item->StyleNo = l.lastText;
+            push(std::move(item));
+            if (between) EndParagraph();
+        }
     }
     l.anchor = std::make_unique<TRVCPInfo>();
     l.anchor->Name = name;
@@ -586,6 +654,35 @@ TRVMarkerItemInfo* TRVReadBuilder::StartListParagraph(int paraNo, int listNo, in
     TRVMarkerItemInfo* placed = marker.get();
     push(std::move(marker));
     return placed;
+}
+
+bool TRVReadBuilder::MarkerForLeadingItems(int count, int listNo, int level, int startFrom,
+                                           bool reset) {
+    Level& l = levels_.back();
+    auto& items = l.data->Items;
+    if (!l.open || !l.hasItems || items.empty() || count <= 0) return false;
+    size_t first = items.size() - 1;
+    while (first > 0 && !items[first]->IsParaStart()) --first;
+    if (items.size() - first <= size_t(count)) return false;
+    const size_t rest = first + size_t(count);
+    // anchors on the dropped items stay at the paragraph's start
+    std::unique_ptr<TRVCPInfo> anchor;
+    for (size_t i = first; i < rest; ++i)
+        if (items[i]->Checkpoint && !anchor) anchor = std::move(items[i]->Checkpoint);
+    TCustomRVItemInfo& next = *items[rest];
+    if (next.BR()) return false;  // the marker's line ends at once: no list text after it
+    next.SetSameAsPrev(true);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(l.data);
+    marker->ListNo = listNo;
+    marker->Level = std::clamp(level, 0, 8);
+    marker->StartFrom = startFrom;
+    marker->Reset = reset;
+    marker->ParaNo = items[first]->ParaNo;
+    marker->ItemOptions = items[first]->ItemOptions;
+    marker->Checkpoint = std::move(anchor);
+    items[first] = std::move(marker);
+    items.erase(items.begin() + std::ptrdiff_t(first) + 1, items.begin() + std::ptrdiff_t(rest));
+    return true;
 }
 
 void TRVReadBuilder::SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo) {

@@ -89,6 +89,11 @@ public:
     int TemplateIdByName(const QString& name) const;
     // The paragraph template of a heading level 1 to 9 ("heading N"), -1 without one.
     int HeadingTemplateId(int level) const;
+    // Code (preformatted text, RVCode.h): a paragraph style made code, of the code template
+    // where the target has one (indents are the caller's, after this), and a text style in the
+    // code font.
+    void ApplyCodePara(TParaInfo& para, const QString& language) const;
+    void ApplyCodeFont(TFontInfo& font) const;
 
     // The document items go into: the target, or the innermost cell or note being read.
     TCustomRVData& Current() { return *levels_.back().data; }
@@ -105,6 +110,11 @@ public:
     // paragraph style 0.
     void StartParagraph(int paraNo);
     void EndParagraph();
+    // For formats that hold code one paragraph per line (DOCX, RTF): ends the open paragraph as
+    // code when its style is code (codeStyle) or, with fixedPitchIsCode, all its text is in
+    // fixed-pitch fonts; a code paragraph right after another of the same style joins it as its
+    // next line.
+    void EndParagraphOfLines(bool codeStyle, bool fixedPitchIsCode);
     bool ParagraphOpen() const { return levels_.back().open; }
     // Sets the paragraph style of the open paragraph's items (readers that learn it at the end).
     void SetParagraphStyle(int paraNo);
@@ -164,6 +174,10 @@ public:
     // the marker item, owned by the document being read.
     TRVMarkerItemInfo* StartListParagraph(int paraNo, int listNo, int level, int startFrom,
                                           bool reset);
+    // The open paragraph's first `count` items are its list marker written as text (a bullet
+    // or "1." and a tab, as some writers put lists in RTF): they give way to a marker of the
+    // list at that level. False (nothing changed) when the paragraph holds no more than them.
+    bool MarkerForLeadingItems(int count, int listNo, int level, int startFrom, bool reset);
     // Makes a list level show numbers ("1.", "2.", ...) or bullets; indents are the caller's.
     static void SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo);
 
@@ -192,6 +206,7 @@ private:
         int lastText = 0;
         std::unique_ptr<TRVCPInfo> anchor;
         bool heldMarker = false;  // the open paragraph holds only a marker kept for content
+        size_t codeEnd = 0;       // the item count when the last code line ended (0: none)
     };
     void place(TCustomRVItemInfo& item);
     void push(std::unique_ptr<TCustomRVItemInfo> item);

@@ -1873,8 +1873,9 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     // Qt justifies only under Qt::AlignJustify alone (with Qt::AlignAbsolute it leaves the
     // lines ragged); it means the same in either direction.
     opt.setAlignment(align == Qt::AlignJustify ? align : align | Qt::AlignAbsolute);
-    opt.setWrapMode(ps.Options.Has(rvpaoNoWrap) ? QTextOption::NoWrap
-                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setWrapMode(ps.Options.Has(rvpaoNoWrap) && !wrapAtMargin_
+                        ? QTextOption::NoWrap
+                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QList<QTextOption::Tab> tabs;
     for (const TRVTabInfo& t : ps.Tabs) {
         QTextOption::TabType type = t.Align == rvtaRight    ? QTextOption::RightTab
@@ -1894,7 +1895,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     // Simple text is shaped a word at a time and broken by our own breaker, into the lines
     // Qt's layout would give; the rest through Qt's layout.
     const bool simple = RVSimpleTextPath() && PrepareSimple(P, ps, *fonts_);
-    const bool noWrap = ps.Options.Has(rvpaoNoWrap);
+    const bool noWrap = ps.Options.Has(rvpaoNoWrap) && !wrapAtMargin_;
     if (!simple) P.layout = MakeQtLayout(P);
 
     const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
@@ -2115,6 +2116,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
                 tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             tc.doc->fonts_ = fonts_;
             tc.doc->compact_ = compact_;
+            tc.doc->wrapAtMargin_ = wrapAtMargin_;
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;

@@ -143,6 +143,9 @@ public:
     // kept whole; LineStarts and SimpleText see only those. Set before Format; the layouts of
     // table cells follow it.
     void SetCompact(bool on) { compact_ = on; }
+    // Pages (reports, PDF): lines of paragraphs that do not wrap (code) wrap at the margin
+    // instead of running off the page. Set before Format; the layouts of table cells follow it.
+    void SetWrapAtMargin(bool on) { wrapAtMargin_ = on; }
     // The fonts and the words shaped in them, shared with the layouts of other documents (a
     // long build lays out many documents in the same fonts). Set before Format.
     const std::shared_ptr<TRVFontCache>& Fonts() const { return fonts_; }
@@ -248,6 +251,7 @@ private:
     TRVStyle& style_;
     double width_ = 0, height_ = 0;
     bool compact_ = false;
+    bool wrapAtMargin_ = false;
     std::vector<FloatBox> floats_;
     TRVDisplayContext context_;            // the context the document was laid out for
     std::shared_ptr<TRVFontCache> fonts_;  // shared with the layouts of its cells

@@ -112,6 +112,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     }
     fonts_ = layout_->Fonts();
     layout_->SetCompact(compact_);
+    layout_->SetWrapAtMargin(true);
     layout_->Format(width_, context_);
     flows_ = {layout_.get()};
     endnotes_.clear();
@@ -123,6 +124,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
         auto l = std::make_unique<TRVDocLayout>(*n->Document, *style);
         l->ShareFonts(fonts_);
         l->SetCompact(compact_);
+        l->SetWrapAtMargin(true);
         l->Format(width_, context_);
         flows_.push_back(l.get());
         endnotes_.push_back(std::move(l));
@@ -171,6 +173,7 @@ TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note, double wi
     auto l = std::make_unique<TRVDocLayout>(*n->Document, *doc_->GetRVStyle());
     l->ShareFonts(fonts_);
     l->SetCompact(compact_);
+    l->SetWrapAtMargin(true);
     l->Format(width > 0 ? width : width_, context_);
     footnotes_.emplace_back(note, std::move(l));
     return footnotes_.back().second.get();

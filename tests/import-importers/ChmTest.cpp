@@ -107,8 +107,10 @@ protected:
         if (!importer.Import()) return false;
         importer.AddTocToProject(Topics().GetProjectTopic());
         importer.AddKeywordsToProject(connection->Keywords().GetProjectKeyword());
+        importerWarnings = importer.Warnings;
         return true;
     }
+    QStringList importerWarnings;  // the last run's
 };
 
 TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
@@ -150,10 +152,10 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
         EXPECT_EQ(keywords(), (QStringList{"alpha: Intro,Other", "alpha/beta: Child", "gamma: "}));
         const Content c = content(intro);
         EXPECT_EQ(c.links,
-                  (QStringList{"topiclink," + intro + ",section,", "topiclink," + other + ",part,",
+                  (QStringList{"topiclink," + intro + ",Section,", "topiclink," + other + ",Part,",
                                "topiclink," + child + ",,", "topiclink," + grand + ",,",
                                "urltopic,\"http://x.org/a,b\","}));
-        EXPECT_EQ(c.anchors, QStringList{"section"});
+        EXPECT_EQ(c.anchors, QStringList{"Section"});
         EXPECT_EQ(c.pictures, 1);
         EXPECT_EQ(content(grand).text, "grand");
         EXPECT_EQ(content(topicByCaption("Intro again")).text, "");
@@ -374,8 +376,10 @@ TEST_F(Chm, TheSamplesCompiledHelpImportsBackWithItsTreeAndIndex) {
         runFxn7({"-silent", "script", "-file=" + root + "/samples/scripts/make-sample.pas"}));
     ASSERT_TRUE(runFxn7({path("sample/sample.fxn"), "-silent", "build"}));
     ASSERT_TRUE(run(path("sample/output/chm/sample.chm")));
-    EXPECT_EQ(tree(), (QStringList{"Welcome", "Getting started", "  Everyday use", "  Pictures",
-                                   "Reference", "  Keywords", "  Folionix on the web"}));
+    // the release notes are built without a contents entry, and linked: they come after the tree
+    EXPECT_EQ(tree(),
+              (QStringList{"Welcome", "Getting started", "  Everyday use", "  Pictures",
+                           "Reference", "  Keywords", "  Folionix on the web", "Release notes"}));
     // The index names each keyword, then the title and page of each of its topics.
     EXPECT_EQ(keywords(),
               (QStringList{"builds: Everyday use", "pictures: Pictures",
@@ -518,4 +522,47 @@ TEST_F(Chm, EntriesNamingPartsOfAPageShareItOnceAtTheirAnchors) {
     EXPECT_EQ(keywords(),
               (QStringList{"deep word: First", "page word: Chapter", "two word: Second"}));
     EXPECT_EQ(importer.Warnings.size(), 4) << importer.Warnings.join('\n').toStdString();
+}
+
+// Links lead somewhere: a page of the help no contents entry names is imported after the tree
+// (in link order, also when only such a page links it, each once), a link climbing to a parent
+// folder resolves from its page's folder, one to a file outside the help keeps its text, and
+// anchors keep their letter case ("Final" and "final" are two), a fragment in another case only
+// reaching the anchor as its page writes it.
+TEST_F(Chm, LinkedPagesComeAfterTheTreeAndAnchorsKeepTheirCase) {
+    const QByteArray guide =
+        "<html><body><p><a href=\"../glossary.html#Term\">term</a> "
+        "<a href=\"../api.html#Final\">Final</a> <a href=\"../api.html#final\">final</a> "
+        "<a href=\"../API.HTML#FINAL\">FINAL</a> <a href=\"../../outside.html\">outside</a> "
+        "<a href=\"../glossary.html\">again</a> <a href=\"notes.txt\">notes</a></p>"
+        "</body></html>";
+    ASSERT_TRUE(compileHelp(
+        path("links"),
+        {{"sub/guide.html", guide},
+         {"sub/notes.txt", "plain"},
+         {"api.html",
+          "<html><body><p><a id=\"Final\"></a>Class Final</p><p><a id=\"final\"></a>"
+          "function final</p></body></html>"},
+         {"glossary.html",
+          "<html><head><title>Glossary</title></head><body><p><a name=\"Term\"></a>A term. "
+          "<a href=\"copyright.html\">Copyright</a></p></body></html>"},
+         {"copyright.html", "<html><body><p>All rights kept.</p></body></html>"}},
+        sitemapEntry("Guide", "sub/guide.html") + sitemapEntry("API", "api.html"),
+        sitemapEntry("term", "glossary.html#Term")));
+    writeFile(path("outside.html"), "<p>not part of the help</p>");
+    ASSERT_TRUE(run(path("links/help.chm")));
+    EXPECT_EQ(tree(), (QStringList{"Guide", "API", "Glossary", "copyright"}));
+    const QString api = topicByCaption("API"), glossary = topicByCaption("Glossary");
+    EXPECT_EQ(content(topicByCaption("Guide")).links,
+              (QStringList{"topiclink," + glossary + ",Term,", "topiclink," + api + ",Final,",
+                           "topiclink," + api + ",final,", "topiclink," + api + ",Final,",
+                           "topiclink," + glossary + ",,"}));
+    EXPECT_TRUE(content(topicByCaption("Guide")).text.contains("outside"));
+    EXPECT_EQ(content(api).anchors, (QStringList{"Final", "final"}));
+    EXPECT_EQ(content(glossary).links,
+              QStringList{"topiclink," + topicByCaption("copyright") + ",,"});
+    EXPECT_EQ(content(topicByCaption("copyright")).text, "All rights kept.");
+    EXPECT_EQ(keywords(), QStringList{"term: Glossary"});
+    EXPECT_TRUE(importerWarnings.filter("2 pages that only links name").size() == 1)
+        << importerWarnings.join('\n').toStdString();
 }

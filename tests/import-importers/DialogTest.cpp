@@ -162,6 +162,35 @@ TEST_F(Dialog, SplitSettingsOfTheDialogReachTheDocumentImport) {
     EXPECT_EQ(content(topicByCaption("Two")).text, "2|Three|3");
 }
 
+// A folder import: a link from one imported file to another (in a subfolder or above it, with a
+// fragment or not) becomes a topic link to the topic holding the anchor; one to a file the run
+// did not import stays as it was.
+TEST_F(Dialog, LinksBetweenTheFilesOfAFolderImportBecomeTopicLinks) {
+    const QString folder = path("docs");
+    writeFile(folder + "/index.md",
+              "# Start\n\n[install](guide/install.md#Later-steps) [guide](guide/install.md) "
+              "[plain](notes.txt)\n");
+    writeFile(folder + "/guide/install.md",
+              "# Install\n\n[back](../index.md)\n\n## Later steps\n\n<p><a id=\"Later-steps\">"
+              "</a>then</p>\n");
+    writeFile(folder + "/notes.txt", "plain");
+    TFxnImportDialogLogic d;
+    d.ActivePage = TFxnImportDialogLogic::tabFolder;
+    d.SetFolderPath(folder);
+    d.IncludeSubFolders = true;
+    d.Refresh();
+    for (size_t i = 0; i < d.FileList().size(); ++i)
+        if (d.FileList()[i].Text.endsWith(".txt"))
+            d.SetItemChecked(int(i), false);  // the text file is only linked
+    EXPECT_TRUE(d.CloseQuery(true));
+    ASSERT_EQ(tree(), (QStringList{"install.md", "index.md"}));
+    const QString index = topicByCaption("index.md"), install = topicByCaption("install.md");
+    EXPECT_EQ(content(index).links,
+              (QStringList{"topiclink," + install + ",Later-steps,", "topiclink," + install + ",,",
+                           "urltopic,notes.txt,"}));
+    EXPECT_EQ(content(install).links, QStringList{"topiclink," + index + ",,"});
+}
+
 class DialogWithoutProject : public ImportFixture {
 protected:
     DialogWithoutProject() { openProject = false; }

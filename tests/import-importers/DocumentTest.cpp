@@ -275,3 +275,97 @@ TEST_F(Documents, HardWrappedMarkdownKeepsItsParagraphsWhole) {
     ASSERT_TRUE(importer.Import());
     EXPECT_EQ(content(topicByCaption("Title")).text, "One line wraps here.|item that wraps");
 }
+
+// A heading gets one anchor, named after its whole text (not one per text run), and a link
+// naming a heading by the slug the code hosts give it (a repeated heading's with "-1") reaches
+// that heading, unless an anchor of that very name exists; split or whole.
+TEST_F(Documents, HeadingsGetOneAnchorAndTheirSlugsLeadToThem) {
+    writeFile(path("guide.md"),
+              "Intro [reviews](#code-reviews), [the steps](#steps), [again](#steps-1), "
+              "[own](#own).\n\n# Code *reviews*\n\ntext\n\n# Steps\n\none\n\n# Steps\n\ntwo\n\n"
+              "# Own\n\n<p><a id=\"own\"></a>kept</p>\n");
+    struct Case {
+        const char* name;
+        bool split;
+    } cases[] = {{"split", true}, {"whole", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topics().DeleteAllTopics();
+        TFxnImporterDocument importer(path("guide.md"));
+        importer.Split = c.split;
+        importer.SplitLevels = outline({1});
+        ASSERT_TRUE(importer.Import());
+        if (c.split) {
+            ASSERT_EQ(tree(), (QStringList{"guide.md", "Code reviews", "Steps", "Steps", "Own"}));
+            const QStringList ids = [&] {
+                QStringList out;
+                for (const TFxnTopicsInfo& t : Topics().GetTopicList(false)) out << t.Id;
+                return out;
+            }();
+            EXPECT_EQ(content(ids[0]).links,
+                      (QStringList{"topiclink," + ids[1] + ",,", "topiclink," + ids[2] + ",,",
+                                   "topiclink," + ids[3] + ",,", "topiclink," + ids[4] + ",own,"}));
+        } else {
+            const QString topic = topicByCaption("guide.md");
+            const Content whole = content(topic);
+            EXPECT_EQ(whole.anchors,
+                      (QStringList{"_Code_reviews", "_Steps", "_Steps_2", "_Own", "own"}));
+            EXPECT_EQ(whole.links, (QStringList{"topiclink," + topic + ",_Code_reviews,",
+                                                "topiclink," + topic + ",_Steps,",
+                                                "topiclink," + topic + ",_Steps_2,",
+                                                "topiclink," + topic + ",own,"}));
+        }
+    }
+    EXPECT_EQ(FxnGitHubSlug(" Café: the *new* way_2 "), "café-the-new-way_2");
+}
+
+// A Markdown file's YAML front matter is metadata of its first topic, never its text: the title
+// as the caption of the topic named after the file, the description, keywords and tags.
+TEST_F(Documents, FrontMatterGivesTheTitleDescriptionAndKeywords) {
+    writeFile(path("page.md"),
+              "---\ntitle: \"Getting: started\"\ndescription: How to begin\n"
+              "tags: [setup, install]\nkeywords: install, first steps\n---\n"
+              "Some text.\n\n# Details\n\nmore\n");
+    struct Case {
+        const char* name;
+        bool split;
+        QStringList tree;
+    } cases[] = {{"whole", false, {"Getting: started"}},
+                 {"split", true, {"Getting: started", "Details"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topics().DeleteAllTopics();
+        connection->Keywords().DeleteAllKeywords();
+        TFxnImporterDocument importer(path("page.md"));
+        importer.Split = c.split;
+        importer.SplitLevels = outline({1});
+        ASSERT_TRUE(importer.Import());
+        ASSERT_EQ(tree(), c.tree);
+        const QString first = topicByCaption("Getting: started");
+        EXPECT_TRUE(content(first).text.startsWith("Some text."))
+            << content(first).text.toStdString();
+        EXPECT_FALSE(content(first).text.contains("title")) << content(first).text.toStdString();
+        EXPECT_EQ(Topics().GetTopicDescription(first), "How to begin");
+        EXPECT_EQ(keywords(),
+                  (QStringList{"first steps: Getting: started", "install: Getting: started",
+                               "setup: Getting: started"}));
+    }
+}
+
+// Anchors right after a heading (index terms, a permalink target) belong to that heading: no
+// "Untitled" topic takes the heading's text; after a code block they leave the next heading a
+// heading.
+TEST_F(Documents, AnchorsAfterAHeadingBelongToIt) {
+    writeFile(path("anchors.html"),
+              "<h1>Alpha</h1><a id=\"i1\"></a><a id=\"i2\"></a><p>alpha text</p>"
+              "<pre>code</pre><a id=\"i3\"></a><a id=\"i4\"></a><h1>Beta</h1><p>beta "
+              "<a href=\"#i2\">to alpha</a></p>");
+    TFxnImporterDocument importer(path("anchors.html"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1});
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(tree(), (QStringList{"Alpha", "Beta"}));
+    const QString alpha = topicByCaption("Alpha");
+    EXPECT_EQ(content(alpha).text, "alpha text|code");
+    EXPECT_EQ(content(topicByCaption("Beta")).links, QStringList{"topiclink," + alpha + ",i2,"});
+}

@@ -113,6 +113,9 @@ TEST_F(Pictures, ImportedPicturesKeepTheirBytesFromAnyWorkingFolder) {
         pic->Image = TRVGraphicObject::FromData(red);
         d.AddItem(std::move(pic), -1);
         ASSERT_TRUE(SaveDocX(d, path("src/doc.docx")));
+        // with its alternative text, which names its library item
+        static_cast<TRVGraphicItemInfo*>(d.GetItem(1))->Alt = "Red square,\n a diagram";
+        ASSERT_TRUE(SaveDocX(d, path("src/alt.docx")));
     }
     // HTML and Markdown: relative files beside the document, one named twice.
     writeFile(path("src/img/red.png"), red);
@@ -129,6 +132,7 @@ TEST_F(Pictures, ImportedPicturesKeepTheirBytesFromAnyWorkingFolder) {
     } cases[] = {
         {"doc.rtf", {md5(red)}, {}},
         {"doc.docx", {md5(red)}, {}},
+        {"alt.docx", {md5(red)}, {"Red square a diagram"}},
         {"doc.html", {md5(red), md5(blue)}, {"blue", "red"}},
         {"doc.md", {md5(red), md5(blue)}, {"blue", "red"}},
         {"book.epub", {md5(blue)}, {"p"}},

@@ -6,6 +6,8 @@
 #include <set>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "richtext/RVHTML.h"
@@ -33,8 +35,14 @@ struct Case {
 TEST(HTMLReader, Structure) {
     const Case cases[] = {
         {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b\nP0|c"},
+        {"a caption is a paragraph above its table",
+         "<table><caption>Cap</caption><tr><td>a</td></tr></table>", "P0|Cap\nP0|T1x1[0,0:P0|a]"},
+        {"buttons keep their labels",
+         "<p>Press <button>Go</button> or <input type=\"submit\" value=\"Send\"><input "
+         "type=\"text\" value=\"typed\"></p>",
+         "P0|Press Go or Send"},
         {"blanks a browser collapses at a block's end",
-         "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP0|d "},
+         "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP1|d "},
         {"textless anchors in an item stay in its paragraph",
          "<ul><li><a name=\"x\"></a>a <a id=\"y\"></a>b</li><li><a name=\"z\"></a></li>"
          "<li>c</li></ul>",
@@ -68,7 +76,7 @@ TEST(HTMLReader, Structure) {
          "P0|T1x1[0,0:P0|T1x1[0,0:P0|n]]"},
         {"scripts, styles and heads dropped",
          "<head><title>T</title><script>var a='<p>x</p>';</script></head><body>b</body>", "P0|b"},
-        {"pre keeps its blanks", "<pre>a  b\nc</pre>", "P0|a  b<br>|c"},
+        {"pre keeps its blanks", "<pre>a  b\nc</pre>", "P1|a  b<br>|c"},
         {"deep nesting ends", "<div><div><div><p>x</p></div></div></div>", "P0|x"},
     };
     for (const Case& c : cases) {
@@ -193,6 +201,86 @@ TEST(HTMLReader, LinkedStyleSheetsAreReadFromInsideTheFilesFolderOnly) {
     ASSERT_EQ(t->ItemCount(), 2);
     EXPECT_TRUE(t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].Style.Has(fsBold));
     EXPECT_FALSE(t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)].Style.Has(fsBold));
+}
+
+// What a browser hides on a wide screen is not read: the sheet's rules as a browser takes them
+// ("<!-- -->" around them, "@media" blocks for the screen but not for print or a narrow one,
+// "@import" of a sheet inside the folder, other at-rules skipped whole with their blocks).
+TEST(HTMLReader, TextHiddenByTheStyleSheetIsNotRead) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("site/css"));
+    const auto write = [&](const QString& aName, const QByteArray& aText) {
+        QFile f(dir.filePath(aName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(aText);
+    };
+    write("site/css/base.css", "@import \"deeper.css\";\na.headerlink { visibility: hidden }");
+    write("site/css/deeper.css", ".mobile { display: none }");
+    write("site/css/print.css", ".shown { display: none }");
+    Target t;
+    const QString outline = readHTML(
+        t,
+        "<link rel=\"stylesheet\" href=\"css/base.css\">"
+        "<link rel=\"stylesheet\" href=\"css/print.css\" media=\"print\">"
+        "<style><!--\n@charset \"utf-8\";\n@font-face { font-family: x; src: url(x.woff) }\n"
+        "@media screen and (min-width: 800px) { .menu { display: none } }\n"
+        "@media print { .shown { display: none } }\n"
+        "@media (max-width: 600px) { .wide { display: none } }\n"
+        "@keyframes k { from { color: red } to { color: blue } }\n"
+        ".gone { display: none }\n--></style>"
+        "<h1>Title<a class=\"headerlink\" href=\"#t\">\u00b6</a></h1>"
+        "<div class=\"mobile\">m</div><ul class=\"menu\"><li>menu</li></ul>"
+        "<p class=\"shown\">shown</p><p class=\"wide\">wide</p><p class=\"gone\">gone</p>",
+        dir.filePath("site"));
+    EXPECT_EQ(outline.toStdString(), "P1|Title\nP0|shown\nP0|wide");
+}
+
+// The page's background colours the document, never each text run; a span's own stays on it.
+TEST(HTMLReader, TheBodyBackgroundColoursThePage) {
+    struct Case {
+        const char* name;
+        const char* html;
+    } cases[] = {{"attribute",
+                  "<body bgcolor=\"#ff0000\"><p>x <span style=\"background: "
+                  "#00ff00\">y</span></p></body>"},
+                 {"style",
+                  "<body style=\"background: #ff0000\"><p>x <span style=\"background: "
+                  "#00ff00\">y</span></p></body>"},
+                 {"sheet",
+                  "<style>body { background-color: red }</style><body><p>x <span "
+                  "style=\"background: #00ff00\">y</span></p></body>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target t;
+        readHTML(t, c.html);
+        EXPECT_EQ(t->RootProperties.Color, clRed);
+        ASSERT_EQ(t->ItemCount(), 2);
+        EXPECT_EQ(t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].BackColor, clNone);
+        EXPECT_EQ(t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)].BackColor, TColor(0x00FF00));
+    }
+}
+
+// Links look like links whatever the page's sheet makes of them: the "Hyperlink" template's
+// look where the target has it, a browser's blue and underline where not.
+TEST(HTMLReader, LinksLookLikeLinks) {
+    const QByteArray html =
+        "<style>a { color: black; text-decoration: none } p { color: #333333 }</style>"
+        "<p>see <a href=\"x.html\">there</a></p>";
+    for (const bool templates : {false, true}) {
+        SCOPED_TRACE(templates);
+        Target t;
+        if (templates) {
+            t.style->StyleTemplates.AddStandardStyleTemplates();
+            t->RootProperties.UseStyleTemplates = true;
+        }
+        readHTML(t, html);
+        ASSERT_EQ(t->ItemCount(), 2);
+        const TFontInfo& link = t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)];
+        EXPECT_TRUE(link.Jump);
+        EXPECT_TRUE(link.Style.Has(fsUnderline));
+        EXPECT_NE(link.Color, clBlack);
+        EXPECT_NE(link.Color, t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].Color);
+    }
 }
 
 TEST(HTMLReader, OurOwnHTMLReadsBack) {

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include "richtext/RVFrontMatter.h"
 #include "richtext/RVMarkdown.h"
 #include "richtext/RVMarkdownReader.h"
 #include "tests/richtext-readers/ReaderFixtures.h"
@@ -39,6 +40,10 @@ TEST(MarkdownReader, Structure) {
     const Case cases[] = {
         {"paragraphs and emphasis", "plain *it* **bold**\n\nnext", "P0|plain |it| |bold\nP0|next"},
         {"soft break as a space", "one\ntwo", "P0|one two"},
+        {"front matter is metadata", "---\ntitle: \"X\"\ndescription: y\n...\ntext", "P0|text"},
+        {"an unclosed front matter is a rule", "---\ntext", "P0|[-1]\nP0|text"},
+        {"a rule, a line of text and a rule: a rule and a heading", "---\nFoo\n---\nbar",
+         "P0|[-1]\nP1|Foo\nP0|bar"},
         {"soft break kept", "one\ntwo", "P0|one<br>|two", {rvmdloKeepLineBreaks}},
         {"hard break and inline br", "a  \nb<br>c <span>d</span>", "P0|a<br>|b<br>|c d"},
         {"blanks collapsed", "a    b `x    y`", "P0|a b |x    y", {rvmdloCollapseWhitespace}},
@@ -63,10 +68,10 @@ TEST(MarkdownReader, Structure) {
         {"footnote", "x[^n]\n\n[^n]: the note", "P0|x|[note-203:P0|[-205]|the note]"},
         {"footnote referring to itself, one referred to twice", "x[^n] y[^n]\n\n[^n]: again[^n]",
          "P0|x|[note-203:P0|[-205]|again[^1]]| y[^1]"},
-        {"code block and rule", "```\nint a;\n```\n\n---", "P0|int a;\nP0|[-1]"},
+        {"code block and rule", "```\nint a;\n```\n\n---", "P1|int a;\nP0|[-1]"},
         {"items opened by code, a heading and a quote hold their text",
          "- ```\n  code\n  ```\n- # Head\n- > said",
-         "P0|[list0.0]|code\nP0|[list0.0]|Head\nP0|[list0.0]|said"},
+         "P1|[list0.0]|code\nP0|[list0.0]|Head\nP0|[list0.0]|said"},
         {"percent-encoded file target read as its name",
          "[a](my%20file.md) [b](http://x.org/a%20b)",
          "P0|a(link:my file.md)| |b(link:http://x.org/a%20b)"},
@@ -84,6 +89,41 @@ TEST(MarkdownReader, Structure) {
                   c.outline)
             << c.name;
     }
+}
+
+// The front matter's fields, and the blocks that are no front matter at all.
+TEST(MarkdownFrontMatter, FieldsOfTheBlockAtTheStart) {
+    struct FrontCase {
+        const char* name;
+        const char* markdown;
+        const char* fields;  // "key=a;b|key2=c", "" for no front matter
+    } cases[] = {
+        {"plain and quoted values, the closing dots",
+         "---\ntitle: \"A: b\"\nauthor: 'O''Neil'\ndate: 2024 # then\n...\ntext",
+         "title=A: b|author=O'Neil|date=2024"},
+        {"flow and block lists, a comment, a blank line",
+         "---\n# about\ntags: [one, \"two, three\"]\n\nkeywords:\n  - alpha\n- beta\n---\n",
+         "tags=one;two, three|keywords=alpha;beta"},
+        {"a folded description", "---\ndescription: >\n  first line\n  second\n---\n",
+         "description=first line second"},
+        {"CRLF lines", "---\r\ntitle: X\r\n---\r\nbody", "title=X"},
+        {"a line of text: a rule and a setext heading", "---\nFoo\n---\n", ""},
+        {"two rules", "---\n---\n", ""},
+        {"not at the very start", "\n---\ntitle: X\n---\n", ""},
+        {"never closed", "---\ntitle: X\n", ""},
+        {"a list item before any key", "---\n- a\n---\n", ""},
+    };
+    for (const FrontCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRVFrontMatter fm = RVReadFrontMatter(c.markdown);
+        QStringList fields;
+        for (const auto& [key, values] : fm.Fields) fields << key + u'=' + values.join(u';');
+        EXPECT_EQ(fields.join(u'|').toStdString(), c.fields);
+        EXPECT_EQ(fm.Length > 0, !QByteArray(c.fields).isEmpty());
+    }
+    const QByteArray md = "---\ntitle: X\n---\nbody\n";
+    EXPECT_EQ(md.mid(RVReadFrontMatter(md).Length), "body\n");
+    EXPECT_EQ(RVReadFrontMatter(md).Value(QStringLiteral("Title")), "X");
 }
 
 TEST(MarkdownReader, HeadingsUseTheTemplates) {

@@ -274,5 +274,35 @@ TEST(RTFReader, DirectionsOnlyWhereTheyDifferFromTheSurroundingOne) {
     }
 }
 
+// Lists whose markers are text (a bullet or a number, a tab, a hanging indent: pandoc's RTF)
+// become lists at the levels their indents give; other hanging paragraphs stay paragraphs.
+TEST(RTFReader, ListsWrittenAsText) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* outline;
+    } cases[] = {
+        {"bullets at two levels",
+         "{\\pard\\li360\\fi-360 \\bullet\\tx360\\tab one\\par}"
+         "{\\pard\\li720\\fi-360 \\endash\\tx360\\tab deep\\par}"
+         "{\\pard\\li360\\fi-360 \\bullet\\tx360\\tab two\\par}",
+         "P2|[list0.0]|one\nP2|[list0.1]|deep\nP2|[list0.0]|two"},
+        {"numbers keep the numbers shown",
+         "{\\pard\\li360\\fi-360 1.\\tab a\\par}{\\pard\\li360\\fi-360 2.\\tab b\\par}"
+         "{\\pard plain\\par}{\\pard\\li360\\fi-360 4)\\tab c\\par}",
+         "P0|[list0.0 from 1]|a\nP0|[list0.0]|b\nP0|plain\nP0|[list0.0 from 4]|c"},
+        {"a hanging paragraph without a marker, a marker alone",
+         "{\\pard\\li360\\fi-360 Term\\tab text\\par}{\\pard\\li360\\fi-360 \\bullet\\tab\\par}",
+         "P1|Term|[-12]|text\nP1|\u2022|[-12]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target t;
+        EXPECT_EQ(readRTF(t, QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.body + "}")
+                      .toStdString(),
+                  c.outline);
+    }
+}
+
 }  // namespace
 }  // namespace fxn::test
