@@ -55,9 +55,9 @@ bool linkable(const TCustomRVItemInfo* anItem) {
 
 // The read-only content of a temporary editor holding the file: the native stream, with the
 // links fixed for the topic; empty when the file could not be read.
-QByteArray readDocument(const QString& aFile, const QString& aTopicId) {
+QByteArray readDocument(const QString& aFile, const QString& aTopicId,
+                        TmodDataConnection* connection) {
     TFxnEditor& facade = TFxnEditor::Instance();
-    TmodDataConnection* connection = TmodDataConnection::Instance();
     TFxnTopics* topics = connection ? &connection->Topics() : nullptr;
     // The file's own links are read as links of the root topic, then moved into the topic.
     const QString current = topics ? topics->GetCurrentTopic() : QString();
@@ -82,7 +82,7 @@ QByteArray readDocument(const QString& aFile, const QString& aTopicId) {
     return bytes;
 }
 
-void insertDocumentInTopic(TmodGeneral& aGeneral) {
+void insertDocumentInTopic(TmodGeneral& aGeneral, TmodDataConnection* aConnection) {
     TRVEditControl* control = writableDefault(aGeneral);
     if (!control) return;
     const QString file =
@@ -90,7 +90,8 @@ void insertDocumentInTopic(TmodGeneral& aGeneral) {
                        QString(), QString());
     if (file.isEmpty()) return;
     IFxnCliMainWindow* main = FxnMainWindow();
-    const QByteArray content = readDocument(file, main ? main->CurrentIdTopic() : QString());
+    const QByteArray content =
+        readDocument(file, main ? main->CurrentIdTopic() : QString(), aConnection);
     if (content.isEmpty()) {
         ask(FxnTr("Some imported files are not recognized by Folionix or already open by other "
                   "programs. They couldn't be added to the topic."),
@@ -136,8 +137,7 @@ void convertToSnippet(TmodGeneral& aGeneral) {
 // The project's style templates edited in place in the dialog; an accepted edit is announced
 // (every open document takes the set again) and marks the project, which stores the set when
 // it is saved.
-void updateStyles(TmodGeneral& aGeneral) {
-    TmodDataConnection* connection = TmodDataConnection::Instance();
+void updateStyles(TmodGeneral& aGeneral, TmodDataConnection* connection) {
     const auto& run = aGeneral.RVActions().Dialogs.StyleTemplates;
     if (!connection || !connection->Projects().GetProjectIsOpen() || !run) return;
     if (!run(aGeneral.RVStyleTemplates().Templates())) return;
@@ -240,14 +240,16 @@ bool FxnEditHyperlinkOfItemAtCaret(TmodGeneral& aGeneral) {
     return true;
 }
 
-void JoinEditorContentCommands(TmodGeneral& aGeneral) {
+void JoinEditorContentCommands(TmodGeneral& aGeneral,
+                               std::function<TmodDataConnection*()> aConnection) {
     TmodGeneral* general = &aGeneral;
-    aGeneral.SetActionHandler(QStringLiteral("actnInsertDocumentInTopic"),
-                              [general] { insertDocumentInTopic(*general); });
+    aGeneral.SetActionHandler(QStringLiteral("actnInsertDocumentInTopic"), [general, aConnection] {
+        insertDocumentInTopic(*general, aConnection());
+    });
     aGeneral.SetActionHandler(QStringLiteral("actnTopicConvertToSnippet"),
                               [general] { convertToSnippet(*general); });
     aGeneral.SetActionHandler(QStringLiteral("actnUpdateStyles"),
-                              [general] { updateStyles(*general); });
+                              [general, aConnection] { updateStyles(*general, aConnection()); });
 }
 
 }  // namespace fxn

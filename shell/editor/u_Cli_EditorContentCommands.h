@@ -4,6 +4,8 @@
 // image map of the topic.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace fxn {
@@ -11,6 +13,7 @@ namespace fxn {
 class TCustomRVData;
 class TCustomRVItemInfo;
 class TRVEditor;
+class TmodDataConnection;
 class TmodGeneral;
 
 // The filters of "Insert content in topic..." ("caption|patterns" entries), all documents first.
@@ -42,6 +45,8 @@ bool FxnEditHyperlinkOfItemAtCaret(TmodGeneral& aGeneral);
 void FxnSaveCurrentFrameToProject();
 
 // Joins the handlers of these commands to the command module.
-void JoinEditorContentCommands(TmodGeneral& aGeneral);
+// The connection getter answers the open project's data connection (none: no project).
+void JoinEditorContentCommands(TmodGeneral& aGeneral,
+                               std::function<TmodDataConnection*()> aConnection);
 
 }  // namespace fxn

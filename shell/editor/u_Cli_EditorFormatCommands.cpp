@@ -82,7 +82,6 @@ void JoinEditorFormatCommands(TmodGeneral& aGeneral) {
             locator.resolve<IFxnCliOptionsSettings>().SetShowSpecialChars(on);
         control->SetShowSpecialCharacters(on);
     });
-    JoinEditorContentCommands(aGeneral);
 }
 
 }  // namespace fxn

@@ -37,6 +37,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
 #include "shell/editor/u_Cli_EditorCommands.h"
+#include "shell/editor/u_Cli_EditorContentCommands.h"
 #include "shell/editor/u_Cli_EditorPopupCommands.h"
 #include "shell/tree/w_Cli_ManageBuildTags.h"
 #include "platform/container/Container.h"
@@ -1199,7 +1200,9 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnServerDisconnect"),
                      [this] { actnServerDisconnectExecute(); });
     JoinImportAnalyzeCommands(*this);
-    JoinEditorPopupCommands(*this, [] { return TmodDataConnection::Instance(); });
+    const auto connection = [] { return TmodDataConnection::Instance(); };
+    JoinEditorPopupCommands(*this, connection);
+    JoinEditorContentCommands(*this, connection);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

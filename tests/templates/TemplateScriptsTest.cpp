@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "data/Fxn.Data.Domain.h"
 #include "platform/script/Script.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_Templates.h"
@@ -74,6 +75,13 @@ public:
                                        {"Order", "Integer"},
                                        {"Visibility", "Integer"}});
         u.addArrayType("TFxnTopicsInfoArray", "TFxnTopicsInfo");
+        // The topic kinds, as the real API declares them.
+        const std::pair<const char*, TFxnTopicKind> kinds[] = {{"htkNormal", TFxnTopicKind::Normal},
+                                                               {"htkEmpty", TFxnTopicKind::Empty},
+                                                               {"htkUrl", TFxnTopicKind::Url},
+                                                               {"htkFile", TFxnTopicKind::File}};
+        for (const auto& [name, kind] : kinds)
+            u.addConstant(QLatin1String(name), QStringLiteral("Integer"), FxnTopicKindValue(kind));
         u.addRecord("TFxnKeywordsInfo",
                     {{"Id", "String"}, {"Caption", "String"}, {"ParentId", "String"}});
         u.addArrayType("TFxnKeywordsInfoArray", "TFxnKeywordsInfo");
