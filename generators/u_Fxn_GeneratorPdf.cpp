@@ -151,6 +151,22 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
         const int page = CurrentPageNumber();
         TRVDrawOptions options;
         options.EventsOnly = eventsOnly;
+        // The body's content is tagged with its structure; headers, footers and their page
+        // numbers are artifacts.
+        options.Tagged = !eventsOnly;
+        // The entries of the table of contents, made by the report, are the entries of a
+        // contents element.
+        options.TagParagraph = [](TCustomRVData& aData, int aFirst,
+                                  std::vector<pagerecord::Mark::Step>& aPath) {
+            const TCustomRVItemInfo* item = aData.GetItem(aFirst);
+            if (!item || !item->Tag.startsWith(QLatin1String("topiclink,"))) return false;
+            const uint64_t key = (uint64_t(quintptr(item)) << 1) | 1;
+            aPath.push_back({"TOC", 1});
+            aPath.push_back({"TOCI", key});
+            aPath.push_back({"P", key});
+            return true;
+        };
+        pagerecord::TPageRecorder* recorder = pagerecord::RecorderOf(aPainter);
         const auto band = [&](TRVReportHelper* first, TRVReportHelper* even,
                               TRVReportHelper* normal, const QRect& area) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
@@ -163,7 +179,12 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
                 h->FormatNextPage(kBandHeight);
                 layout.LaidOutFor = TotalPageNumber();
             }
-            h->DrawPageAt(aPainter, area.left(), area.top(), 1, options);
+            TRVDrawOptions bandOptions = options;
+            bandOptions.Tagged = false;
+            if (recorder && !eventsOnly)
+                recorder->AddMark({pagerecord::Mark::Artifact, {{"Pagination", 0}}, {}});
+            h->DrawPageAt(aPainter, area.left(), area.top(), 1, bandOptions);
+            if (recorder && !eventsOnly) recorder->AddMark({pagerecord::Mark::End, {}, {}});
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
         band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
@@ -602,6 +623,8 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
                                "is used."),
                 ltInfo);
         FPDFEngine = std::make_unique<TPdfDocument>(true, 0, false, GetEncryptionObject());
+        // Tagged: assistive technology reads the structure of the topics, in reading order.
+        FPDFEngine->SetTagged(true);
         FRVEditor->Document().RootProperties.DocumentPixelsPerInch = DpiTarget();
         FRVReport->RichView().RootProperties.DocumentPixelsPerInch = DpiTarget();
         return true;

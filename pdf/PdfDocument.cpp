@@ -556,6 +556,16 @@ void TPdfDocument::NewDoc() {
         fUseFontFallBack = true;
         AddPdfA1();
     }
+    fStructure.reset();
+    if (fTagged) {
+        // Written at the end, once the pages' marked content has made the tree.
+        fStructure = std::make_unique<TPdfStructure>();
+        auto* tree = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
+        tree->FSaveAtTheEnd = true;
+        FStructTree = tree;
+        catalog->AddItem("StructTreeRoot", tree);
+        catalog->AddItem("MarkInfo", std::make_unique<TPdfRawText>("<</Marked true>>"));
+    }
     if (fEncryption || fPDFA1) {
         QRandomGenerator random(QRandomGenerator::system()->generate());
         QByteArray seed;
@@ -612,6 +622,10 @@ TPdfPage* TPdfDocument::AddPage() {
     TPdfStream* contents = TPdfStream::Create(this);
     contents->FFreeOnceWritten = true;
     page->AddItem("Contents", contents);
+    if (fStructure) {
+        page->AddItem("StructParents", int(fRawPages.size()) - 1);
+        page->AddItem("Tabs", "S");
+    }
     FCanvas->SetPage(page);
     return page;
 }
@@ -654,6 +668,11 @@ void TPdfDocument::SetUseOptionalContent(bool v) {
 
 void TPdfDocument::SetPDFA1(bool v) {
     fPDFA1 = v;
+    NewDoc();
+}
+
+void TPdfDocument::SetTagged(bool v) {
+    fTagged = v;
     NewDoc();
 }
 
@@ -1035,6 +1054,7 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
 void TPdfDocument::SaveToStreamDirectEnd() {
     if (!fSaveToStreamWriter) throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectEnd"));
     try {
+        if (fStructure && FStructTree) fStructure->Write(*this, *FStructTree);
         fOutlineFilledWhenWritten = fPagesAhead > 0;
         if (FUseOutlines && FOutlineRoot && !fOutlineFilledWhenWritten) FOutlineRoot->Save();
         for (size_t k = 0; k < FFontList.size(); ++k)

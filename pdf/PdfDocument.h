@@ -17,6 +17,7 @@
 #include "pdf/PdfEncryption.h"
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfObjects.h"
+#include "pdf/PdfStructure.h"
 
 class QIODevice;
 
@@ -363,6 +364,14 @@ public:
     bool PDFA1() const { return fPDFA1; }
     // Setting it starts a new document.
     void SetPDFA1(bool v);
+    // A tagged document: marked content (pagerecord::Mark) played into its pages makes the
+    // structure tree, written at the end; the catalog says the document is marked, each page
+    // names its entry of the parent tree and orders its annotations by the structure. Setting
+    // it starts a new document.
+    bool Tagged() const { return fTagged; }
+    void SetTagged(bool v);
+    // The structure being made, none unless tagged.
+    TPdfStructure* Structure() const { return fStructure.get(); }
     // True from format 1.5 on (cross-reference stream); setting it selects 1.5 or 1.4 unless the
     // document is at 1.6.
     bool GeneratePDF15File() const { return fFileFormat >= pdf15; }
@@ -460,6 +469,8 @@ private:
     std::deque<TPdfOutlineEntry> fOutlineEntries;
     TPdfOutlineRoot* FOutlineRoot = nullptr;
     TPdfDictionary* FStructTree = nullptr;
+    bool fTagged = false;
+    std::unique_ptr<TPdfStructure> fStructure;
     std::vector<std::pair<QByteArray, TPdfXObject*>> FXObjectList;
     int FDefaultPageWidth = 595, FDefaultPageHeight = 842;
     TPDFPaperSize FDefaultPaperSize = psA4;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The outputs as readers' tools check them: the sample's web site and pages of the 1,000-topic
 # benchmark project's site audited by Lighthouse and axe-core (audit.mjs), the sample's e-book
-# by the DAISY accessibility checker, the sample's PDF by qpdf. The checkers are the npm
-# packages package-lock.json pins, installed into <build folder>/npm/tests/audit/ by
-# tools/install-deps.sh (tools/deps/npm.list); they run Debian's Chromium (tools/deps/audit.txt).
+# by the DAISY accessibility checker, the sample's PDF by qpdf and its structure tree by
+# pdfinfo. The checkers are the npm packages package-lock.json pins, installed into
+# <build folder>/npm/tests/audit/ by tools/install-deps.sh (tools/deps/npm.list); they run
+# Debian's Chromium (tools/deps/audit.txt).
 # Usage: tests/audit/run.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +12,7 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 fxn7="$build/bin/fxn7"
 [ -x "$fxn7" ] || { echo "build first: tools/build.sh" >&2; exit 1; }
-for tool in chromium node qpdf; do
+for tool in chromium node qpdf pdfinfo; do
   command -v "$tool" > /dev/null || { echo "$tool is missing: bash tools/install-deps.sh" >&2; exit 1; }
 done
 export PUPPETEER_EXECUTABLE_PATH=$(command -v chromium)
@@ -60,6 +61,21 @@ echo "== PDF"
 for pdf in "$out"/pdf/*.pdf; do
   case "$pdf" in *protected*) continue;; esac
   qpdf --check "$pdf" > /dev/null || { echo "FAIL qpdf --check $pdf"; faults=$((faults + 1)); }
+  # Tagged, with the sample's headings, list items, table cells and picture in its structure
+  # tree, and alternative text on every figure.
+  pdfinfo "$pdf" | grep -Eq '^Tagged: +yes' || { echo "FAIL $pdf is not tagged"; faults=$((faults + 1)); }
+  pdfinfo -struct "$pdf" > "$work/struct.txt"
+  for tag in H1 H2 P L LI Lbl LBody Table TR TH TD Figure TOC TOCI; do
+    grep -Eq "^ *$tag( |:|\$)" "$work/struct.txt" || { echo "FAIL $pdf: no $tag in its structure"; faults=$((faults + 1)); }
+  done
+  qpdf --json "$pdf" > "$work/pdf.json"
+  node -e '
+    const objects = require(process.argv[1]).qpdf[1];
+    const figures = Object.values(objects).map(o => o.value || {}).filter(v => v["/S"] === "/Figure");
+    const bare = figures.filter(v => !(v["/Alt"] || "").replace(/^u:/, "").trim());
+    console.log("pdf: " + figures.length + " figures, " + bare.length + " without alternative text");
+    process.exit(figures.length > 0 && bare.length === 0 ? 0 : 1);
+  ' "$work/pdf.json" || { echo "FAIL $pdf: a figure without alternative text"; faults=$((faults + 1)); }
 done
 
 [ "$faults" -eq 0 ] && echo "audit passed" || { echo "audit: $faults checks failed"; exit 1; }

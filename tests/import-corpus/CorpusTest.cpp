@@ -713,8 +713,8 @@ QMap<QString, QStringList> sitePages(const QString& aSite) {
         const QString page = QString::fromUtf8(readFile(aSite + u'/' + name));
         const qsizetype from = page.indexOf(QLatin1String("<h1>"));
         // The start page only sends the reader on to the first topic.
-        const bool start = name == "index.html" &&
-                           page.contains(QLatin1String("<meta http-equiv=\"refresh\""));
+        const bool start =
+            name == "index.html" && page.contains(QLatin1String("<meta http-equiv=\"refresh\""));
         if (name == "search.html" || name == "toc.html" || start) continue;
         qsizetype to = page.indexOf(QLatin1String("<nav class=\"fxn-prevnext\""), from);
         const qsizetype children = page.indexOf(QLatin1String("<ul class=\"fxn-children\">"), from);

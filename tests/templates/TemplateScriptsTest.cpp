@@ -106,12 +106,11 @@ public:
         topics.addMethod("GetTopicCaption", {str("aTopicId")}, "String",
                          topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
         // One topic has a description of its own (with markup in it); the others have none.
-        topics.addMethod("GetTopicDescription", {str("aTopicId")}, "String",
-                         topicText([](const Topic& t) {
-                             return qstrcmp(t.helpId, "start") == 0
-                                        ? QStringLiteral(" First steps & <setup> ")
-                                        : QString();
-                         }));
+        topics.addMethod(
+            "GetTopicDescription", {str("aTopicId")}, "String", topicText([](const Topic& t) {
+                return qstrcmp(t.helpId, "start") == 0 ? QStringLiteral(" First steps & <setup> ")
+                                                       : QString();
+            }));
         topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
@@ -502,8 +501,8 @@ TEST_F(TemplateScripts, HtmlSite) {
         "&amp; Co</a> &gt; <a href=\"welcome.html\">Welcome</a></nav>"));
     EXPECT_TRUE(second.contains("<a href=\"welcome.html\" rel=\"prev\">Welcome</a>"));
     // The page's description: the topic's own, escaped and trimmed, else its first sentence.
-    EXPECT_TRUE(second.contains(
-        "<meta name=\"description\" content=\"First steps &amp; &lt;setup&gt;\">"));
+    EXPECT_TRUE(
+        second.contains("<meta name=\"description\" content=\"First steps &amp; &lt;setup&gt;\">"));
     EXPECT_TRUE(details.contains("<meta name=\"description\" content=\"Text of details.\">"));
     // Landmarks and the skip link to the topic.
     for (const char* mark :

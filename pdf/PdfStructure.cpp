@@ -1,0 +1,163 @@
+// The structure tree of a tagged document, made as the marked content comes.
+#include "pdf/PdfStructure.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfObjects.h"
+
+namespace fxn {
+
+namespace {
+
+// The standard structure types; any other gets a role map entry to "P" (or "Span" inline).
+bool IsStandardType(const QByteArray& type) {
+    static const char* const kTypes[] = {
+        "Document", "Part",    "Art",   "Sect",      "Div",     "BlockQuote", "Caption",
+        "TOC",      "TOCI",    "Index", "NonStruct", "Private", "P",          "H",
+        "H1",       "H2",      "H3",    "H4",        "H5",      "H6",         "L",
+        "LI",       "Lbl",     "LBody", "Table",     "TR",      "TH",         "TD",
+        "THead",    "TBody",   "TFoot", "Span",      "Quote",   "Note",       "Reference",
+        "BibEntry", "Code",    "Link",  "Annot",     "Ruby",    "RB",         "RT",
+        "RP",       "Warichu", "WT",    "WP",        "Figure",  "Formula",    "Form"};
+    return std::any_of(std::begin(kTypes), std::end(kTypes),
+                       [&](const char* t) { return type == t; });
+}
+
+// A structure type as a PDF name: letters, digits and a few marks only (anything else would
+// need escaping and is no type a reader knows).
+QByteArray NameOf(const QByteArray& type) {
+    QByteArray name;
+    for (char c : type)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '_' || c == '-' || c == '.')
+            name += c;
+    return name.isEmpty() ? QByteArrayLiteral("NonStruct") : name.left(127);
+}
+
+}  // namespace
+
+uint16_t TPdfStructure::TypeIndex(const QByteArray& type) {
+    const QByteArray name = NameOf(type);
+    for (size_t k = 0; k < types_.size(); ++k)
+        if (types_[k] == name) return uint16_t(k);
+    if (types_.size() >= 0xFFFF) return uint16_t(std::find(types_.begin(), types_.end(),
+                                                           QByteArrayLiteral("NonStruct")) -
+                                                 types_.begin());
+    types_.push_back(name);
+    return uint16_t(types_.size() - 1);
+}
+
+int TPdfStructure::Open(const std::vector<Step>& path, const QString& alt, int pageIndex,
+                        QByteArray& type) {
+    if (path.empty() || pageIndex < 0) return -1;
+    size_t depth = 0;
+    while (depth < path.size() && depth < open_.size()) {
+        const Element& e = elements_[size_t(open_[depth])];
+        const Step& s = path[depth];
+        if (types_[e.type] != NameOf(s.type) || (s.key != 0 && e.key != s.key)) break;
+        ++depth;
+    }
+    open_.resize(depth);
+    for (; depth < path.size(); ++depth) {
+        const int parent = open_.empty() ? 0 : open_.back();
+        const int index = int(elements_.size());
+        elements_.push_back({path[depth].key, parent, pageIndex, TypeIndex(path[depth].type), {}, {}});
+        elements_[size_t(parent)].kids.push_back({index, -1, -1});
+        open_.push_back(index);
+    }
+    Element& leaf = elements_[size_t(open_.back())];
+    if (leaf.alt.isEmpty()) leaf.alt = alt;
+    if (pages_.size() <= size_t(pageIndex)) pages_.resize(size_t(pageIndex) + 1);
+    std::vector<int>& ids = pages_[size_t(pageIndex)];
+    const int mcid = int(ids.size());
+    ids.push_back(open_.back());
+    leaf.kids.push_back({-1, pageIndex, mcid});
+    type = types_[leaf.type];
+    return mcid;
+}
+
+void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
+    TPdfXref* xref = doc.Xref();
+    const std::vector<TPdfPage*>& pages = doc.RawPages();
+    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R"; };
+    const auto pageOf = [&](int page) {
+        return page >= 0 && page < int(pages.size()) ? pages[size_t(page)]->ObjectNumber() : -1;
+    };
+    // The elements take the next numbers in their order, so that parents and kids can name
+    // each other before they are registered; the root's parent is the tree root.
+    const int first = xref->ItemCount();
+    const auto numberOf = [&](int element) { return first + element; };
+    for (size_t k = 0; k < elements_.size(); ++k) {
+        Element& e = elements_[k];
+        const QByteArray& type = types_[e.type];
+        const int page = pageOf(e.page);
+        QByteArray kids = "[";
+        for (const Kid& kid : e.kids) {
+            if (kids.size() > 1) kids += ' ';
+            if (kid.element >= 0)
+                kids += ref(numberOf(kid.element));
+            else if (kid.page == e.page)
+                kids += QByteArray::number(kid.mcid);
+            else if (pageOf(kid.page) > 0)  // content on a later page than the element's first
+                kids += "<</Type/MCR/Pg " + ref(pageOf(kid.page)) +
+                        "/MCID " + QByteArray::number(kid.mcid) + ">>";
+        }
+        kids += ']';
+        const QByteArray parent =
+            ref(e.parent >= 0 ? numberOf(e.parent) : treeRoot.ObjectNumber());
+        // Heading cells head their column.
+        const QByteArray attributes = type == "TH" ? "/A<</O/Table/Scope/Column>>" : "";
+        TPdfObject* registered = nullptr;
+        if (e.alt.isEmpty()) {
+            registered = xref->Register(std::make_unique<TPdfRawText>(
+                "<</Type/StructElem/S/" + type + "/P " + parent +
+                (page > 0 ? "/Pg " + ref(page) : QByteArray()) + attributes + "/K" + kids +
+                ">>"));
+        } else {
+            auto d = std::make_unique<TPdfDictionary>(xref);
+            d->AddItem("Type", "StructElem");
+            d->AddItem("S", std::make_unique<TPdfName>(type));
+            d->AddItem("P", std::make_unique<TPdfRawText>(parent));
+            if (page > 0) d->AddItem("Pg", std::make_unique<TPdfRawText>(ref(page)));
+            d->AddItemTextString("Alt", e.alt);
+            d->AddItem("K", std::make_unique<TPdfRawText>(kids));
+            registered = xref->Register(std::move(d));
+        }
+        if (registered->ObjectNumber() != numberOf(int(k)))
+            throw EPdfInvalidOperation(QStringLiteral("TPdfStructure.Write"));
+        e.kids = {};
+    }
+    QByteArrayList roles;
+    for (const QByteArray& type : types_)
+        if (!IsStandardType(type)) roles << type;
+    treeRoot.AddItem("Type", "StructTreeRoot");
+    treeRoot.AddItem("K", std::make_unique<TPdfRawText>(ref(numberOf(0))));
+    // The parent tree: for each page (its StructParents number is its index), the element of
+    // each of its marked-content ids.
+    QByteArray nums = "<</Nums[";
+    for (size_t p = 0; p < pages_.size() && p < pages.size(); ++p) {
+        if (pages_[p].empty()) continue;
+        nums += QByteArray::number(int(p)) + " [";
+        for (size_t k = 0; k < pages_[p].size(); ++k) {
+            if (k > 0) nums += ' ';
+            nums += ref(numberOf(pages_[p][k]));
+        }
+        nums += "]\n";
+    }
+    nums += "]>>";
+    treeRoot.AddItem("ParentTree", xref->Register(std::make_unique<TPdfRawText>(nums)));
+    treeRoot.AddItem("ParentTreeNextKey", int(pages.size()));
+    if (!roles.isEmpty()) {
+        auto roleMap = std::make_unique<TPdfDictionary>(xref);
+        for (const QByteArray& role : roles) roleMap->AddItem(role, "P");
+        treeRoot.AddItem("RoleMap", std::move(roleMap));
+    }
+    types_ = {"Document"};
+    elements_ = {Element{}};
+    open_.clear();
+    pages_.clear();
+}
+
+}  // namespace fxn
