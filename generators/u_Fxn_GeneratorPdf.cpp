@@ -247,10 +247,11 @@ void TFxnGeneratorPdf::DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aD
         if (!aData) return;
         TFxnEditorHelper::DoOnWriteHyperlink(*aData, anItemNo, target, extras);
         if (target.isEmpty() || RVIsScriptAddress(target)) return;
+        const uint64_t key = RVTagKey(aData, anItemNo);
         if (target.startsWith(u'#'))
-            FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber()});
+            FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber(), key});
         else
-            FLinksToInternet.push_back({aRect, CurrentPageNumber(), target});
+            FLinksToInternet.push_back({aRect, CurrentPageNumber(), target, key});
     } catch (const std::exception&) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoOnDrawHyperLinks"));
         Log(QStringLiteral("An error occurred while generating link %1.").arg(target), ltWarning);
@@ -320,9 +321,10 @@ bool TFxnGeneratorPdf::DoFinishReport() {
                     if (const TFxnGeneratorBaseReportCheckPoint* target =
                             byName.value(it->second->CheckpointName.toLower()))
                         AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
-                                            it->second->Area);
+                                            it->second->Area, it->second->StructKey);
                 for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
-                    AddLinkToInternet(it->second->URI, it->second->Area);
+                    AddLinkToInternet(it->second->URI, it->second->Area,
+                                      it->second->StructKey);
             }
         }
         FRVReport->RichView().Clear();
@@ -411,10 +413,12 @@ void TFxnGeneratorPdf::drawInParts() {
             for (size_t i = linksFrom; i < linksEnd; ++i) {
                 const TFxnGeneratorPdfLinkToCheckpoint& link = FLinksToCheckpoints[i];
                 const QString target = targets.value(link.CheckpointName.toLower());
-                if (!target.isEmpty()) AddLinkToCheckpoint(-1, target, 0, link.Area);
+                if (!target.isEmpty())
+                    AddLinkToCheckpoint(-1, target, 0, link.Area, link.StructKey);
             }
             for (size_t i = addressesFrom; i < addressesEnd; ++i)
-                AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area);
+                AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area,
+                                  FLinksToInternet[i].StructKey);
             FLinksToCheckpoints.erase(FLinksToCheckpoints.begin() + ptrdiff_t(linksFrom),
                                       FLinksToCheckpoints.begin() + ptrdiff_t(linksEnd));
             FLinksToInternet.erase(FLinksToInternet.begin() + ptrdiff_t(addressesFrom),
@@ -834,17 +838,18 @@ TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixe
 }  // namespace
 
 void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
-                                                 const QRectF& anArea) {
+                                                 const QRectF& anArea, uint64_t aStructKey) {
     postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"),
-             [this, aCheckpointName](const TPdfRect& rect) {
-                 FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
+             [this, aCheckpointName, aStructKey](const TPdfRect& rect) {
+                 FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0, aStructKey);
              });
 }
 
-void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
+void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea,
+                                               uint64_t aStructKey) {
     postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"),
-             [this, anUri](const TPdfRect& rect) {
-                 FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+             [this, anUri, aStructKey](const TPdfRect& rect) {
+                 FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0, aStructKey);
              });
 }
 

@@ -623,7 +623,7 @@ TPdfPage* TPdfDocument::AddPage() {
     contents->FFreeOnceWritten = true;
     page->AddItem("Contents", contents);
     if (fStructure) {
-        page->AddItem("StructParents", int(fRawPages.size()) - 1);
+        page->AddItem("StructParents", fStructure->PageAdded(int(fRawPages.size()) - 1));
         page->AddItem("Tabs", "S");
     }
     FCanvas->SetPage(page);
@@ -711,8 +711,10 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType type, const
 }
 
 TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bookmarkName,
-                                         TPdfAnnotationBorder borderStyle, double borderWidth) {
+                                         TPdfAnnotationBorder borderStyle, double borderWidth,
+                                         uint64_t structKey) {
     TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
+    attachLink(link, structKey);
     auto it = fBookMarks.find(bookmarkName);
     if (it != fBookMarks.end()) {
         link->AddItem("Dest", it->second->GetValue());
@@ -725,8 +727,9 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
 
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QString& url,
                                               TPdfAnnotationBorder borderStyle,
-                                              double borderWidth) {
+                                              double borderWidth, uint64_t structKey) {
     TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
+    attachLink(link, structKey);
     auto* action = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
     action->FSaveAtTheEnd = true;
     action->AddItem("S", "URI");
@@ -734,6 +737,13 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
     link->AddItem("A", action);
     fAhead.push_back(action);
     return link;
+}
+
+void TPdfDocument::attachLink(TPdfDictionary* link, uint64_t structKey) {
+    if (!fStructure || structKey == 0) return;
+    const int parent = fStructure->AttachAnnotation(structKey, link->ObjectNumber(),
+                                                    int(fRawPages.size()) - 1);
+    if (parent >= 0) link->AddItem("StructParent", parent);
 }
 
 TPdfDestination* TPdfDocument::CreateDestination() {

@@ -278,12 +278,15 @@ public:
     TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType type, const TPdfRect& rect,
                                      TPdfAnnotationBorder borderStyle = abSolid,
                                      double borderWidth = 1);
-    // A link to a named destination; resolved now or when the bookmark is created.
+    // A link to a named destination; resolved now or when the bookmark is created. In a tagged
+    // document structKey names the link element of the current page whose text the link covers
+    // (TPdfStructure::AttachAnnotation; 0: none).
     TPdfDictionary* CreateLink(const TPdfRect& rect, const QString& bookmarkName,
-                               TPdfAnnotationBorder borderStyle = abSolid, double borderWidth = 1);
+                               TPdfAnnotationBorder borderStyle = abSolid, double borderWidth = 1,
+                               uint64_t structKey = 0);
     TPdfDictionary* CreateHyperLink(const TPdfRect& rect, const QString& url,
                                     TPdfAnnotationBorder borderStyle = abSolid,
-                                    double borderWidth = 1);
+                                    double borderWidth = 1, uint64_t structKey = 0);
     // A destination on the current page, owned by the document.
     TPdfDestination* CreateDestination();
     // A named destination at a height of the current page; an empty or repeated name raises
@@ -445,6 +448,7 @@ public:
 private:
     friend class TPdfOutlineEntry;
     void AppendFont(std::unique_ptr<TPdfFont> font);
+    void attachLink(TPdfDictionary* link, uint64_t structKey);
     void WritePending(bool all);
     void writeDeferred();
     // Notes an object just written, to be freed when nothing may write to it any more.

@@ -42,9 +42,9 @@ uint16_t TPdfStructure::TypeIndex(const QByteArray& type) {
     const QByteArray name = NameOf(type);
     for (size_t k = 0; k < types_.size(); ++k)
         if (types_[k] == name) return uint16_t(k);
-    if (types_.size() >= 0xFFFF) return uint16_t(std::find(types_.begin(), types_.end(),
-                                                           QByteArrayLiteral("NonStruct")) -
-                                                 types_.begin());
+    if (types_.size() >= 0xFFFF)
+        return uint16_t(std::find(types_.begin(), types_.end(), QByteArrayLiteral("NonStruct")) -
+                        types_.begin());
     types_.push_back(name);
     return uint16_t(types_.size() - 1);
 }
@@ -63,9 +63,11 @@ int TPdfStructure::Open(const std::vector<Step>& path, const QString& alt, int p
     for (; depth < path.size(); ++depth) {
         const int parent = open_.empty() ? 0 : open_.back();
         const int index = int(elements_.size());
-        elements_.push_back({path[depth].key, parent, pageIndex, TypeIndex(path[depth].type), {}, {}});
+        elements_.push_back(
+            {path[depth].key, parent, pageIndex, TypeIndex(path[depth].type), {}, {}});
         elements_[size_t(parent)].kids.push_back({index, -1, -1});
         open_.push_back(index);
+        if (types_[elements_.back().type] == "Link") links_[path[depth].key] = index;
     }
     Element& leaf = elements_[size_t(open_.back())];
     if (leaf.alt.isEmpty()) leaf.alt = alt;
@@ -76,6 +78,21 @@ int TPdfStructure::Open(const std::vector<Step>& path, const QString& alt, int p
     leaf.kids.push_back({-1, pageIndex, mcid});
     type = types_[leaf.type];
     return mcid;
+}
+
+int TPdfStructure::PageAdded(int pageIndex) {
+    if (pageIndex < 0) return -1;
+    if (pageKeys_.size() <= size_t(pageIndex)) pageKeys_.resize(size_t(pageIndex) + 1, -1);
+    pageKeys_[size_t(pageIndex)] = nextKey_++;
+    return pageKeys_[size_t(pageIndex)];
+}
+
+int TPdfStructure::AttachAnnotation(uint64_t key, int objectNumber, int pageIndex) {
+    const auto it = links_.find(key);
+    if (it == links_.end() || pageIndex < 0 || objectNumber <= 0) return -1;
+    elements_[size_t(it->second)].kids.push_back({-1, pageIndex, -1, objectNumber});
+    annotations_.push_back({nextKey_, it->second});
+    return nextKey_++;
 }
 
 void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
@@ -98,23 +115,24 @@ void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
             if (kids.size() > 1) kids += ' ';
             if (kid.element >= 0)
                 kids += ref(numberOf(kid.element));
+            else if (kid.object > 0 && pageOf(kid.page) > 0)
+                kids +=
+                    "<</Type/OBJR/Obj " + ref(kid.object) + "/Pg " + ref(pageOf(kid.page)) + ">>";
             else if (kid.page == e.page)
                 kids += QByteArray::number(kid.mcid);
             else if (pageOf(kid.page) > 0)  // content on a later page than the element's first
-                kids += "<</Type/MCR/Pg " + ref(pageOf(kid.page)) +
-                        "/MCID " + QByteArray::number(kid.mcid) + ">>";
+                kids += "<</Type/MCR/Pg " + ref(pageOf(kid.page)) + "/MCID " +
+                        QByteArray::number(kid.mcid) + ">>";
         }
         kids += ']';
-        const QByteArray parent =
-            ref(e.parent >= 0 ? numberOf(e.parent) : treeRoot.ObjectNumber());
+        const QByteArray parent = ref(e.parent >= 0 ? numberOf(e.parent) : treeRoot.ObjectNumber());
         // Heading cells head their column.
         const QByteArray attributes = type == "TH" ? "/A<</O/Table/Scope/Column>>" : "";
         TPdfObject* registered = nullptr;
         if (e.alt.isEmpty()) {
             registered = xref->Register(std::make_unique<TPdfRawText>(
                 "<</Type/StructElem/S/" + type + "/P " + parent +
-                (page > 0 ? "/Pg " + ref(page) : QByteArray()) + attributes + "/K" + kids +
-                ">>"));
+                (page > 0 ? "/Pg " + ref(page) : QByteArray()) + attributes + "/K" + kids + ">>"));
         } else {
             auto d = std::make_unique<TPdfDictionary>(xref);
             d->AddItem("Type", "StructElem");
@@ -134,21 +152,28 @@ void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
         if (!IsStandardType(type)) roles << type;
     treeRoot.AddItem("Type", "StructTreeRoot");
     treeRoot.AddItem("K", std::make_unique<TPdfRawText>(ref(numberOf(0))));
-    // The parent tree: for each page (its StructParents number is its index), the element of
-    // each of its marked-content ids.
-    QByteArray nums = "<</Nums[";
-    for (size_t p = 0; p < pages_.size() && p < pages.size(); ++p) {
-        if (pages_[p].empty()) continue;
-        nums += QByteArray::number(int(p)) + " [";
-        for (size_t k = 0; k < pages_[p].size(); ++k) {
-            if (k > 0) nums += ' ';
-            nums += ref(numberOf(pages_[p][k]));
-        }
-        nums += "]\n";
+    // The parent tree, by key: each page's (the element of each of its marked-content ids) and
+    // each annotation's (its link element).
+    std::vector<std::pair<int, QByteArray>> entries;
+    for (size_t p = 0; p < pageKeys_.size() && p < pages.size(); ++p) {
+        if (pageKeys_[p] < 0) continue;
+        QByteArray ids = "[";
+        if (p < pages_.size())
+            for (size_t k = 0; k < pages_[p].size(); ++k) {
+                if (k > 0) ids += ' ';
+                ids += ref(numberOf(pages_[p][k]));
+            }
+        entries.push_back({pageKeys_[p], ids + ']'});
     }
+    for (const auto& [key, element] : annotations_)
+        entries.push_back({key, ref(numberOf(element))});
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QByteArray nums = "<</Nums[";
+    for (const auto& [key, value] : entries) nums += QByteArray::number(key) + ' ' + value + '\n';
     nums += "]>>";
     treeRoot.AddItem("ParentTree", xref->Register(std::make_unique<TPdfRawText>(nums)));
-    treeRoot.AddItem("ParentTreeNextKey", int(pages.size()));
+    treeRoot.AddItem("ParentTreeNextKey", nextKey_);
     if (!roles.isEmpty()) {
         auto roleMap = std::make_unique<TPdfDictionary>(xref);
         for (const QByteArray& role : roles) roleMap->AddItem(role, "P");
@@ -158,6 +183,10 @@ void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
     elements_ = {Element{}};
     open_.clear();
     pages_.clear();
+    pageKeys_.clear();
+    annotations_.clear();
+    links_.clear();
+    nextKey_ = 0;
 }
 
 }  // namespace fxn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,12 @@ public:
     // alt as its alternative text when it has none. Returns the content's marked-content id on
     // its page and the element's structure type in type; -1 for an empty path.
     int Open(const std::vector<Step>& path, const QString& alt, int pageIndex, QByteArray& type);
+    // A page added (from index 0): its key in the parent tree ("StructParents").
+    int PageAdded(int pageIndex);
+    // An annotation (its object number) of the page of the given index becomes a kid of the
+    // link element last made with the key; returns the annotation's key in the parent tree
+    // ("StructParent"), -1 when no such element is open.
+    int AttachAnnotation(uint64_t key, int objectNumber, int pageIndex);
     bool Empty() const { return elements_.size() <= 1; }
     // The number of elements made (the root "Document" among them).
     size_t ElementCount() const { return elements_.size(); }
@@ -38,8 +45,9 @@ public:
 private:
     struct Kid {
         int element = -1;  // a child element, or
-        int page = -1;     // marked content: its page and id there
+        int page = -1;     // marked content: its page and id there, or
         int mcid = -1;
+        int object = -1;  // an annotation of that page
     };
     // A long document has an element per paragraph: types are held by their index into
     // types_, and the elements are written as their syntax (a dictionary only for those with
@@ -58,6 +66,13 @@ private:
     std::vector<int> open_;  // the open path, below the root
     // By page: the element of each marked-content id.
     std::vector<std::vector<int>> pages_;
+    // The keys of the parent tree, taken in order by pages and annotations, and which pages
+    // and annotations (their elements) have them.
+    int nextKey_ = 0;
+    std::vector<int> pageKeys_;
+    std::vector<std::pair<int, int>> annotations_;  // key, element
+    // The link elements by key, the last made of each.
+    std::unordered_map<uint64_t, int> links_;
 };
 
 }  // namespace fxn

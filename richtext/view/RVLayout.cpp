@@ -2217,13 +2217,17 @@ void TRVDocLayout::DrawRows(QPainter& p, const QPointF& origin, int block, int f
     DrawBlock(p, origin + QPointF(0, atY - from), b, from, to, o);
 }
 
+// Tells a structure element apart among those of its type under one parent.
+uint64_t RVTagKey(const void* data, int index) {
+    return uint64_t(qHashMulti(0x7a67, quintptr(data), index)) | 1;
+}
+
 namespace {
 
 using TagStep = pagerecord::Mark::Step;
 
-// A key telling a structure element apart among those of its type under one parent.
 uint64_t TagKey(const void* data, int index) {
-    return uint64_t(qHashMulti(0x7a67, quintptr(data), index)) | 1;
+    return RVTagKey(data, index);
 }
 
 // The structure marks of tagged drawing (TRVDrawOptions::Tagged on a page recorder); nothing
@@ -2558,10 +2562,19 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             const bool figure = tag && s.kind == TRVSpan::Object &&
                                 (dynamic_cast<const TRVGraphicItemInfo*>(item) ||
                                  dynamic_cast<const TRVBulletItemInfo*>(item));
-            if (figure)
+            // A link's text is a link element inside the paragraph's, which its annotation
+            // joins.
+            const bool link = tag && !figure && s.jump;
+            if (figure) {
                 beginFigure(s.item);
-            else if (s.kind == TRVSpan::Text ? s.length > 0 : right > left)
+            } else if (link) {
+                closeText();
+                std::vector<TagStep> path = textPath;
+                path.push_back({"Link", TagKey(&data_, s.item)});
+                tag.Begin(std::move(path));
+            } else if (s.kind == TRVSpan::Text ? s.length > 0 : right > left) {
                 openText();  // (marks of no width, such as conditions' ends, show nothing)
+            }
             if (o.EventsOnly) {
                 // Nothing drawn: only the events below.
             } else if (s.kind == TRVSpan::Object) {
@@ -2647,7 +2660,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 if (s.strike) rule(base - fontSize / 4, lw);
                 if (s.overline) rule(base - QFontMetricsF(s.font).ascent(), lw);
             }
-            if (figure) tag.End();
+            if (figure || link) tag.End();
             if (s.jump && o.OnHyperlinkDrawn)
                 o.OnHyperlinkDrawn(o.ToDrawing.mapRect(itemRect).translated(-o.DrawPoint), &data_,
                                    s.item);

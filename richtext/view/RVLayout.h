@@ -78,6 +78,11 @@ struct TRVDrawOptions {
     TRVDisplayContext Context;
 };
 
+// The key tagged drawing gives the structure element of an item of a document (a paragraph by
+// its first item, a picture, a link): what names the element to the code that adds to it
+// later (a link's annotation).
+uint64_t RVTagKey(const void* data, int index);
+
 // One unit of pagination: a line of a paragraph, a table row or a horizontal line.
 struct TRVLayoutUnit {
     double Top = 0, Height = 0;

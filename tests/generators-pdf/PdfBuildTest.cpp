@@ -963,22 +963,37 @@ TEST_F(PdfBuild, TheTaggedDocumentCarriesItsStructureInReadingOrder) {
       "")");
     EXPECT_TRUE(tree.startsWith("Document\n  P\n    \"Guide\"")) << tree.toStdString();
     EXPECT_TRUE(tree.endsWith(topic)) << tree.toStdString();
-    EXPECT_TRUE(tree.contains("\n  H1\n    \"Table of contents\"\n  TOC\n    TOCI\n      P\n"))
+    // (each entry's text a link element holding its annotation)
+    EXPECT_TRUE(
+        tree.contains("\n  H1\n    \"Table of contents\"\n  TOC\n    TOCI\n      P\n"
+                      "        Link\n          \"Tagged\"\n          Object\n"))
         << tree.toStdString();
     EXPECT_FALSE(tree.contains("Page ")) << tree.toStdString();
     EXPECT_TRUE(run("pdfinfo", {"-struct", pdf}).out.contains("/Scope /Column"));
     // The pictures' alternative text: the one given, else a word for what it is.
     const QJsonObject objects = json(pdf)["qpdf"].toArray()[1].toObject();
     EXPECT_EQ(elementValues(objects, "Figure", "/Alt"), (QStringList{"A cyan bar", "Picture"}));
-    // Each page names its entry of the parent tree and orders its annotations by the structure.
-    std::set<int> parents;
+    // Each page and each link names its own entry of the parent tree; pages order their
+    // annotations by the structure.
+    std::set<int> keys;
+    int pages = 0, links = 0, nextKey = -1;
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const QJsonObject value = it.value().toObject().value("value").toObject();
-        if (value.value("/Type").toString() != "/Page") continue;
-        parents.insert(value.value("/StructParents").toInt(-1));
-        EXPECT_EQ(value.value("/Tabs").toString(), "/S");
+        if (value.value("/Type").toString() == "/StructTreeRoot")
+            nextKey = value.value("/ParentTreeNextKey").toInt(-1);
+        if (value.value("/Type").toString() == "/Page") {
+            ++pages;
+            keys.insert(value.value("/StructParents").toInt(-1));
+            EXPECT_EQ(value.value("/Tabs").toString(), "/S");
+        }
+        if (value.value("/Subtype").toString() == "/Link") {
+            ++links;
+            keys.insert(value.value("/StructParent").toInt(-1));
+        }
     }
-    std::set<int> pages;
-    for (int k = 0; k < pageCount(pdf); ++k) pages.insert(k);
-    EXPECT_EQ(parents, pages);
+    EXPECT_EQ(pages, pageCount(pdf));
+    EXPECT_GE(links, 1);
+    EXPECT_EQ(int(keys.size()), pages + links);
+    EXPECT_EQ(*keys.begin(), 0);
+    EXPECT_EQ(nextKey, pages + links);
 }

@@ -84,8 +84,8 @@ TEST(PdfStructure, MarksBecomeMarkedContent) {
 }
 
 // Two pages: a heading, a list whose second item runs on to the next page, a nested list going
-// on with the item open above it, a figure with its alternative text, the page's ids counted
-// from 0 again on the second page.
+// on with the item open above it, a link with its annotation and a figure with its alternative
+// text, the page's ids counted from 0 again on the second page.
 void TwoPages(TPdfDocument& doc) {
     doc.AddPage();
     PlayPage(doc, {Begin({{"H1", 1}}), Stroke(), End(), Begin({{"L", 9}, {"LI", 2}, {"Lbl", 2}}),
@@ -95,7 +95,11 @@ void TwoPages(TPdfDocument& doc) {
     PlayPage(doc,
              {Begin({{"L", 9}, {"LI", 3}, {"LBody", 3}}), Stroke(), End(),
               Begin({{"L", 9}, {"LI", 0}, {"L", 10}, {"LI", 4}, {"LBody", 4}}), Stroke(), End(),
+              Begin({{"P", 5}, {"Link", 7}}), Stroke(), End(),
               Begin({{"P", 5}, {"Figure", 6}}, QStringLiteral("A red line")), Stroke(), End()});
+    // The link's annotation joins its element; one whose element was never drawn stays out.
+    doc.CreateHyperLink({10, 700, 100, 720}, QStringLiteral("https://example.org/"), abSolid, 0, 7);
+    doc.CreateHyperLink({10, 600, 100, 620}, QStringLiteral("https://example.org/"), abSolid, 0, 8);
 }
 
 const char kTree[] =
@@ -111,6 +115,8 @@ const char kTree[] =
     "        LI (block)\n"
     "          LBody (block)\n"
     "  P (block)\n"
+    "    Link (inline)\n"
+    "      Object\n"
     "    Figure\n";
 
 TEST(PdfStructure, TheTreeFollowsTheMarksInPlainArchivingAndProtectedDocuments) {
@@ -143,12 +149,15 @@ TEST(PdfStructure, TheTreeFollowsTheMarksInPlainArchivingAndProtectedDocuments) 
         const QString info =
             QString::fromUtf8(pdftest::RunTool("pdfinfo", password + QStringList{file}).out);
         EXPECT_TRUE(info.contains(QRegularExpression("Tagged:\\s+yes"))) << info.toStdString();
-        EXPECT_EQ(QString::fromUtf8(
-                      pdftest::RunTool("pdfinfo", password + QStringList{"-struct", file}).out),
-                  QString::fromLatin1(kTree));
-        // The parent tree gives each page's ids their elements; content on a later page than
-        // its element's first is referred to with its page; the alternative text is readable
-        // (decrypted) by assistive technology.
+        // (the annotation shown by its object number)
+        const QString tree =
+            QString::fromUtf8(
+                pdftest::RunTool("pdfinfo", password + QStringList{"-struct", file}).out)
+                .replace(QRegularExpression("Object \\d+ 0"), "Object");
+        EXPECT_EQ(tree.toStdString(), std::string(kTree));
+        // The parent tree gives each page's ids and the annotation their elements; content on
+        // a later page than its element's first is referred to with its page; the alternative
+        // text is readable (decrypted) by assistive technology.
         const QString plain = dir.filePath("plain.pdf");
         ASSERT_EQ(pdftest::RunTool(
                       "qpdf", (c.encrypted ? QStringList{"--password=reader", "--decrypt"}
@@ -161,7 +170,9 @@ TEST(PdfStructure, TheTreeFollowsTheMarksInPlainArchivingAndProtectedDocuments) 
         const QByteArray bytes = f.readAll();
         EXPECT_TRUE(bytes.contains("/Type /MCR")) << c.name;
         EXPECT_TRUE(bytes.contains("/Alt (A red line)")) << c.name;
-        EXPECT_TRUE(bytes.contains("/ParentTreeNextKey 2")) << c.name;
+        EXPECT_TRUE(bytes.contains("/ParentTreeNextKey 3")) << c.name;
+        EXPECT_TRUE(bytes.contains("/Type /OBJR")) << c.name;
+        EXPECT_EQ(bytes.count("/StructParent 2"), 1) << c.name;
         EXPECT_TRUE(bytes.contains("/Marked true")) << c.name;
         if (c.pdfa) EXPECT_TRUE(bytes.contains("/GTS_PDFA1")) << c.name;
     }
