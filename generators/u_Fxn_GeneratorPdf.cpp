@@ -323,8 +323,7 @@ bool TFxnGeneratorPdf::DoFinishReport() {
                         AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
                                             it->second->Area, it->second->StructKey);
                 for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
-                    AddLinkToInternet(it->second->URI, it->second->Area,
-                                      it->second->StructKey);
+                    AddLinkToInternet(it->second->URI, it->second->Area, it->second->StructKey);
             }
         }
         FRVReport->RichView().Clear();

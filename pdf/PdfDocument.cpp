@@ -726,8 +726,8 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
 }
 
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QString& url,
-                                              TPdfAnnotationBorder borderStyle,
-                                              double borderWidth, uint64_t structKey) {
+                                              TPdfAnnotationBorder borderStyle, double borderWidth,
+                                              uint64_t structKey) {
     TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
     attachLink(link, structKey);
     auto* action = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
@@ -741,8 +741,8 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
 
 void TPdfDocument::attachLink(TPdfDictionary* link, uint64_t structKey) {
     if (!fStructure || structKey == 0) return;
-    const int parent = fStructure->AttachAnnotation(structKey, link->ObjectNumber(),
-                                                    int(fRawPages.size()) - 1);
+    const int parent =
+        fStructure->AttachAnnotation(structKey, link->ObjectNumber(), int(fRawPages.size()) - 1);
     if (parent >= 0) link->AddItem("StructParent", parent);
 }
 
