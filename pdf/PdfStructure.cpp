@@ -54,29 +54,28 @@ int TPdfStructure::Open(const std::vector<Step>& path, const QString& alt, int p
     if (path.empty() || pageIndex < 0) return -1;
     size_t depth = 0;
     while (depth < path.size() && depth < open_.size()) {
-        const Element& e = elements_[size_t(open_[depth])];
+        const Element& e = elements_[size_t(open_[depth].first)];
         const Step& s = path[depth];
-        if (types_[e.type] != NameOf(s.type) || (s.key != 0 && e.key != s.key)) break;
+        if (types_[e.type] != NameOf(s.type) || (s.key != 0 && open_[depth].second != s.key)) break;
         ++depth;
     }
     open_.resize(depth);
     for (; depth < path.size(); ++depth) {
-        const int parent = open_.empty() ? 0 : open_.back();
+        const int parent = open_.empty() ? 0 : open_.back().first;
         const int index = int(elements_.size());
-        elements_.push_back(
-            {path[depth].key, parent, pageIndex, TypeIndex(path[depth].type), {}, {}});
-        elements_[size_t(parent)].kids.push_back({index, -1, -1});
-        open_.push_back(index);
+        elements_.push_back({parent, pageIndex, TypeIndex(path[depth].type)});
+        kids_.push_back({parent, index, -1, Kid::Child});
+        open_.push_back({index, path[depth].key});
         if (types_[elements_.back().type] == "Link") links_[path[depth].key] = index;
     }
-    Element& leaf = elements_[size_t(open_.back())];
-    if (leaf.alt.isEmpty()) leaf.alt = alt;
+    const int leaf = open_.back().first;
+    if (!alt.isEmpty() && !alts_.count(leaf)) alts_[leaf] = alt;
     if (pages_.size() <= size_t(pageIndex)) pages_.resize(size_t(pageIndex) + 1);
     std::vector<int>& ids = pages_[size_t(pageIndex)];
     const int mcid = int(ids.size());
-    ids.push_back(open_.back());
-    leaf.kids.push_back({-1, pageIndex, mcid});
-    type = types_[leaf.type];
+    ids.push_back(leaf);
+    kids_.push_back({leaf, mcid, pageIndex, Kid::Content});
+    type = types_[elements_[size_t(leaf)].type];
     return mcid;
 }
 
@@ -90,7 +89,7 @@ int TPdfStructure::PageAdded(int pageIndex) {
 int TPdfStructure::AttachAnnotation(uint64_t key, int objectNumber, int pageIndex) {
     const auto it = links_.find(key);
     if (it == links_.end() || pageIndex < 0 || objectNumber <= 0) return -1;
-    elements_[size_t(it->second)].kids.push_back({-1, pageIndex, -1, objectNumber});
+    kids_.push_back({it->second, objectNumber, pageIndex, Kid::Annotation});
     annotations_.push_back({nextKey_, it->second});
     return nextKey_++;
 }
@@ -102,51 +101,61 @@ void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
     const auto pageOf = [&](int page) {
         return page >= 0 && page < int(pages.size()) ? pages[size_t(page)]->ObjectNumber() : -1;
     };
+    // The kids of each element, in the order they came: counted per parent, then placed.
+    std::vector<int> start(elements_.size() + 1, 0), order(kids_.size());
+    for (const Kid& kid : kids_) ++start[size_t(kid.parent) + 1];
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (size_t k = 0; k < kids_.size(); ++k)
+            order[size_t(next[size_t(kids_[k].parent)]++)] = int(k);
+    }
     // The elements take the next numbers in their order, so that parents and kids can name
-    // each other before they are registered; the root's parent is the tree root.
+    // each other before they are registered; the root's parent is the tree root. Each is
+    // written ahead and freed at once.
     const int first = xref->ItemCount();
     const auto numberOf = [&](int element) { return first + element; };
     for (size_t k = 0; k < elements_.size(); ++k) {
-        Element& e = elements_[k];
+        const Element& e = elements_[k];
         const QByteArray& type = types_[e.type];
         const int page = pageOf(e.page);
         QByteArray kids = "[";
-        for (const Kid& kid : e.kids) {
+        for (int at = start[k]; at < start[k + 1]; ++at) {
+            const Kid& kid = kids_[size_t(order[size_t(at)])];
             if (kids.size() > 1) kids += ' ';
-            if (kid.element >= 0)
-                kids += ref(numberOf(kid.element));
-            else if (kid.object > 0 && pageOf(kid.page) > 0)
+            if (kid.kind == Kid::Child)
+                kids += ref(numberOf(kid.value));
+            else if (kid.kind == Kid::Annotation && pageOf(kid.page) > 0)
                 kids +=
-                    "<</Type/OBJR/Obj " + ref(kid.object) + "/Pg " + ref(pageOf(kid.page)) + ">>";
-            else if (kid.page == e.page)
-                kids += QByteArray::number(kid.mcid);
-            else if (pageOf(kid.page) > 0)  // content on a later page than the element's first
+                    "<</Type/OBJR/Obj " + ref(kid.value) + "/Pg " + ref(pageOf(kid.page)) + ">>";
+            else if (kid.kind == Kid::Content && kid.page == e.page)
+                kids += QByteArray::number(kid.value);
+            else if (kid.kind == Kid::Content && pageOf(kid.page) > 0)
+                // content on a later page than the element's first
                 kids += "<</Type/MCR/Pg " + ref(pageOf(kid.page)) + "/MCID " +
-                        QByteArray::number(kid.mcid) + ">>";
+                        QByteArray::number(kid.value) + ">>";
         }
         kids += ']';
-        const QByteArray parent = ref(e.parent >= 0 ? numberOf(e.parent) : treeRoot.ObjectNumber());
+        auto d = std::make_unique<TPdfDictionary>(xref);
+        d->AddItem("Type", "StructElem");
+        d->AddItem("S", std::make_unique<TPdfName>(type));
+        d->AddItem("P", std::make_unique<TPdfRawText>(
+                            ref(e.parent >= 0 ? numberOf(e.parent) : treeRoot.ObjectNumber())));
+        if (page > 0) d->AddItem("Pg", std::make_unique<TPdfRawText>(ref(page)));
         // Heading cells head their column.
-        const QByteArray attributes = type == "TH" ? "/A<</O/Table/Scope/Column>>" : "";
-        TPdfObject* registered = nullptr;
-        if (e.alt.isEmpty()) {
-            registered = xref->Register(std::make_unique<TPdfRawText>(
-                "<</Type/StructElem/S/" + type + "/P " + parent +
-                (page > 0 ? "/Pg " + ref(page) : QByteArray()) + attributes + "/K" + kids + ">>"));
-        } else {
-            auto d = std::make_unique<TPdfDictionary>(xref);
-            d->AddItem("Type", "StructElem");
-            d->AddItem("S", std::make_unique<TPdfName>(type));
-            d->AddItem("P", std::make_unique<TPdfRawText>(parent));
-            if (page > 0) d->AddItem("Pg", std::make_unique<TPdfRawText>(ref(page)));
-            d->AddItemTextString("Alt", e.alt);
-            d->AddItem("K", std::make_unique<TPdfRawText>(kids));
-            registered = xref->Register(std::move(d));
-        }
+        if (type == "TH")
+            d->AddItem("A", std::make_unique<TPdfRawText>("<</O/Table/Scope/Column>>"));
+        const auto alt = alts_.find(int(k));
+        if (alt != alts_.end()) d->AddItemTextString("Alt", alt->second);
+        d->AddItem("K", std::make_unique<TPdfRawText>(kids));
+        TPdfDictionary* registered = xref->Register(std::move(d));
         if (registered->ObjectNumber() != numberOf(int(k)))
             throw EPdfInvalidOperation(QStringLiteral("TPdfStructure.Write"));
-        e.kids = {};
+        registered->WriteAhead(&doc);
+        xref->FreeWrittenAhead(registered->ObjectNumber());
     }
+    kids_ = {};
+    order = {};
     QByteArrayList roles;
     for (const QByteArray& type : types_)
         if (!IsStandardType(type)) roles << type;
@@ -181,6 +190,8 @@ void TPdfStructure::Write(TPdfDocument& doc, TPdfDictionary& treeRoot) {
     }
     types_ = {"Document"};
     elements_ = {Element{}};
+    kids_.clear();
+    alts_.clear();
     open_.clear();
     pages_.clear();
     pageKeys_.clear();

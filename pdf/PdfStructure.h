@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 #include <QByteArray>
@@ -43,27 +44,29 @@ public:
     void Write(TPdfDocument& doc, TPdfDictionary& treeRoot);
 
 private:
-    struct Kid {
-        int element = -1;  // a child element, or
-        int page = -1;     // marked content: its page and id there, or
-        int mcid = -1;
-        int object = -1;  // an annotation of that page
-    };
-    // A long document has an element per paragraph: types are held by their index into
-    // types_, and the elements are written as their syntax (a dictionary only for those with
-    // text, which the encryption must see).
+    // A long document has an element per paragraph: an element holds its parent, first page
+    // and type (an index into types_), its kids are records of one list in the order they came
+    // (grouped by parent when written; both lists deques, which grow without copying or spare
+    // room), its alternative text is kept aside, and the elements
+    // are written ahead one by one at the end (TPdfAheadStore) rather than held as objects.
     struct Element {
-        uint64_t key = 0;
         int parent = -1;
         int page = -1;  // the page of its first content
         uint16_t type = 0;
-        QString alt;
-        std::vector<Kid> kids;
+    };
+    struct Kid {
+        enum Kind : uint8_t { Child, Content, Annotation };
+        int parent = -1;
+        int value = -1;  // the child element, the marked-content id or the annotation's object
+        int page = -1;   // the page of the content or annotation
+        Kind kind = Child;
     };
     uint16_t TypeIndex(const QByteArray& type);
     std::vector<QByteArray> types_{"Document"};
-    std::vector<Element> elements_{Element{}};
-    std::vector<int> open_;  // the open path, below the root
+    std::deque<Element> elements_{Element{}};
+    std::deque<Kid> kids_;
+    std::unordered_map<int, QString> alts_;
+    std::vector<std::pair<int, uint64_t>> open_;  // the open path below the root, with keys
     // By page: the element of each marked-content id.
     std::vector<std::vector<int>> pages_;
     // The keys of the parent tree, taken in order by pages and annotations, and which pages
