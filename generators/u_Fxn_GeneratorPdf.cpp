@@ -153,6 +153,22 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
         const int page = CurrentPageNumber();
         TRVDrawOptions options;
         options.EventsOnly = eventsOnly;
+        // The body's content is tagged with its structure; headers, footers and their page
+        // numbers are artifacts.
+        options.Tagged = !eventsOnly;
+        // The entries of the table of contents, made by the report, are the entries of a
+        // contents element.
+        options.TagParagraph = [](TCustomRVData& aData, int aFirst,
+                                  std::vector<pagerecord::Mark::Step>& aPath) {
+            const TCustomRVItemInfo* item = aData.GetItem(aFirst);
+            if (!item || !item->Tag.startsWith(QLatin1String("topiclink,"))) return false;
+            const uint64_t key = (uint64_t(quintptr(item)) << 1) | 1;
+            aPath.push_back({"TOC", 1});
+            aPath.push_back({"TOCI", key});
+            aPath.push_back({"P", key});
+            return true;
+        };
+        pagerecord::TPageRecorder* recorder = pagerecord::RecorderOf(aPainter);
         const auto band = [&](TRVReportHelper* first, TRVReportHelper* even,
                               TRVReportHelper* normal, const QRect& area) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
@@ -165,7 +181,12 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
                 h->FormatNextPage(kBandHeight);
                 layout.LaidOutFor = TotalPageNumber();
             }
-            h->DrawPageAt(aPainter, area.left(), area.top(), 1, options);
+            TRVDrawOptions bandOptions = options;
+            bandOptions.Tagged = false;
+            if (recorder && !eventsOnly)
+                recorder->AddMark({pagerecord::Mark::Artifact, {{"Pagination", 0}}, {}});
+            h->DrawPageAt(aPainter, area.left(), area.top(), 1, bandOptions);
+            if (recorder && !eventsOnly) recorder->AddMark({pagerecord::Mark::End, {}, {}});
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
         band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
@@ -228,10 +249,11 @@ void TFxnGeneratorPdf::DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aD
         if (!aData) return;
         TFxnEditorHelper::DoOnWriteHyperlink(*aData, anItemNo, target, extras);
         if (target.isEmpty() || RVIsScriptAddress(target)) return;
+        const uint64_t key = RVTagKey(aData, anItemNo);
         if (target.startsWith(u'#'))
-            FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber()});
+            FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber(), key});
         else
-            FLinksToInternet.push_back({aRect, CurrentPageNumber(), target});
+            FLinksToInternet.push_back({aRect, CurrentPageNumber(), target, key});
     } catch (const std::exception&) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoOnDrawHyperLinks"));
         Log(QStringLiteral("An error occurred while generating link %1.").arg(target), ltWarning);
@@ -301,9 +323,9 @@ bool TFxnGeneratorPdf::DoFinishReport() {
                     if (const TFxnGeneratorBaseReportCheckPoint* target =
                             byName.value(it->second->CheckpointName.toLower()))
                         AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
-                                            it->second->Area);
+                                            it->second->Area, it->second->StructKey);
                 for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
-                    AddLinkToInternet(it->second->URI, it->second->Area);
+                    AddLinkToInternet(it->second->URI, it->second->Area, it->second->StructKey);
             }
         }
         FRVReport->RichView().Clear();
@@ -398,10 +420,12 @@ void TFxnGeneratorPdf::drawInParts() {
             for (size_t i = linksFrom; i < linksEnd; ++i) {
                 const TFxnGeneratorPdfLinkToCheckpoint& link = FLinksToCheckpoints[i];
                 const QString target = targets.value(link.CheckpointName.toLower());
-                if (!target.isEmpty()) AddLinkToCheckpoint(-1, target, 0, link.Area);
+                if (!target.isEmpty())
+                    AddLinkToCheckpoint(-1, target, 0, link.Area, link.StructKey);
             }
             for (size_t i = addressesFrom; i < addressesEnd; ++i)
-                AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area);
+                AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area,
+                                  FLinksToInternet[i].StructKey);
             FLinksToCheckpoints.erase(FLinksToCheckpoints.begin() + ptrdiff_t(linksFrom),
                                       FLinksToCheckpoints.begin() + ptrdiff_t(linksEnd));
             FLinksToInternet.erase(FLinksToInternet.begin() + ptrdiff_t(addressesFrom),
@@ -610,6 +634,8 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
                                "is used."),
                 ltInfo);
         FPDFEngine = std::make_unique<TPdfDocument>(true, 0, false, GetEncryptionObject());
+        // Tagged: assistive technology reads the structure of the topics, in reading order.
+        FPDFEngine->SetTagged(true);
         FRVEditor->Document().RootProperties.DocumentPixelsPerInch = DpiTarget();
         FRVReport->RichView().RootProperties.DocumentPixelsPerInch = DpiTarget();
         return true;
@@ -819,17 +845,18 @@ TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixe
 }  // namespace
 
 void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
-                                                 const QRectF& anArea) {
+                                                 const QRectF& anArea, uint64_t aStructKey) {
     postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"),
-             [this, aCheckpointName](const TPdfRect& rect) {
-                 FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
+             [this, aCheckpointName, aStructKey](const TPdfRect& rect) {
+                 FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0, aStructKey);
              });
 }
 
-void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
+void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea,
+                                               uint64_t aStructKey) {
     postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"),
-             [this, anUri](const TPdfRect& rect) {
-                 FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+             [this, anUri, aStructKey](const TPdfRect& rect) {
+                 FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0, aStructKey);
              });
 }
 

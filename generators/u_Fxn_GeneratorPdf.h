@@ -27,12 +27,14 @@ struct TFxnGeneratorPdfLinkToCheckpoint {
     QRectF Area;  // target pixels on the page
     QString CheckpointName;
     int PageIndex = 0;
+    uint64_t StructKey = 0;  // the key of its text's link element in the tagged document
 };
 
 struct TFxnGeneratorPdfLinkToInternet {
     QRectF Area;
     int PageIndex = 0;
     QString URI;
+    uint64_t StructKey = 0;
 };
 
 class TFxnGeneratorPdf : public TFxnGeneratorBaseReport {
@@ -62,10 +64,12 @@ protected:
     // The engine: empty or true here.
     virtual void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {}
     // A link to a checkpoint by its name; its page and top are -1 and 0 when it is drawn later
-    // (pages drawn in parts).
+    // (pages drawn in parts). aStructKey: the link element of its text (0: none).
     virtual void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName,
-                                     double aTargetTop, const QRectF& anArea) {}
-    virtual void AddLinkToInternet(const QString& anUri, const QRectF& anArea) {}
+                                     double aTargetTop, const QRectF& anArea,
+                                     uint64_t aStructKey = 0) {}
+    virtual void AddLinkToInternet(const QString& anUri, const QRectF& anArea,
+                                   uint64_t aStructKey = 0) {}
     virtual void NewPage() {}
     virtual void AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
                                  TFxnGeneratorBaseReportCheckPoint* aParent) {}
@@ -138,8 +142,9 @@ public:
 protected:
     void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) override;
     void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName, double aTargetTop,
-                             const QRectF& anArea) override;
-    void AddLinkToInternet(const QString& anUri, const QRectF& anArea) override;
+                             const QRectF& anArea, uint64_t aStructKey = 0) override;
+    void AddLinkToInternet(const QString& anUri, const QRectF& anArea,
+                           uint64_t aStructKey = 0) override;
     void NewPage() override;
     void AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
                          TFxnGeneratorBaseReportCheckPoint* aParent) override;

@@ -569,6 +569,16 @@ void TPdfDocument::NewDoc() {
         fUseFontFallBack = true;
         AddPdfA1();
     }
+    fStructure.reset();
+    if (fTagged) {
+        // Written at the end, once the pages' marked content has made the tree.
+        fStructure = std::make_unique<TPdfStructure>();
+        auto* tree = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
+        tree->FSaveAtTheEnd = true;
+        FStructTree = tree;
+        catalog->AddItem("StructTreeRoot", tree);
+        catalog->AddItem("MarkInfo", std::make_unique<TPdfRawText>("<</Marked true>>"));
+    }
     if (fEncryption || fPDFA1) {
         QRandomGenerator random(QRandomGenerator::system()->generate());
         QByteArray seed;
@@ -625,6 +635,10 @@ TPdfPage* TPdfDocument::AddPage() {
     TPdfStream* contents = TPdfStream::Create(this);
     contents->FFreeOnceWritten = true;
     page->AddItem("Contents", contents);
+    if (fStructure) {
+        page->AddItem("StructParents", fStructure->PageAdded(int(fRawPages.size()) - 1));
+        page->AddItem("Tabs", "S");
+    }
     FCanvas->SetPage(page);
     return page;
 }
@@ -670,6 +684,11 @@ void TPdfDocument::SetPDFA1(bool v) {
     NewDoc();
 }
 
+void TPdfDocument::SetTagged(bool v) {
+    fTagged = v;
+    NewDoc();
+}
+
 void TPdfDocument::SetGeneratePDF15File(bool v) {
     if (fFileFormat != pdf16) fFileFormat = v ? pdf15 : pdf14;
 }
@@ -705,8 +724,10 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType type, const
 }
 
 TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bookmarkName,
-                                         TPdfAnnotationBorder borderStyle, double borderWidth) {
+                                         TPdfAnnotationBorder borderStyle, double borderWidth,
+                                         uint64_t structKey) {
     TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
+    attachLink(link, structKey);
     auto it = fBookMarks.find(bookmarkName);
     if (it != fBookMarks.end()) {
         link->AddItem("Dest", it->second->GetValue());
@@ -718,9 +739,10 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
 }
 
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QString& url,
-                                              TPdfAnnotationBorder borderStyle,
-                                              double borderWidth) {
+                                              TPdfAnnotationBorder borderStyle, double borderWidth,
+                                              uint64_t structKey) {
     TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
+    attachLink(link, structKey);
     auto* action = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
     action->FSaveAtTheEnd = true;
     action->AddItem("S", "URI");
@@ -728,6 +750,13 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
     link->AddItem("A", action);
     fAhead.push_back(action);
     return link;
+}
+
+void TPdfDocument::attachLink(TPdfDictionary* link, uint64_t structKey) {
+    if (!fStructure || structKey == 0) return;
+    const int parent =
+        fStructure->AttachAnnotation(structKey, link->ObjectNumber(), int(fRawPages.size()) - 1);
+    if (parent >= 0) link->AddItem("StructParent", parent);
 }
 
 TPdfDestination* TPdfDocument::CreateDestination() {
@@ -1048,6 +1077,7 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
 void TPdfDocument::SaveToStreamDirectEnd() {
     if (!fSaveToStreamWriter) throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectEnd"));
     try {
+        if (fStructure && FStructTree) fStructure->Write(*this, *FStructTree);
         fOutlineFilledWhenWritten = fPagesAhead > 0;
         if (FUseOutlines && FOutlineRoot && !fOutlineFilledWhenWritten) FOutlineRoot->Save();
         for (size_t k = 0; k < FFontList.size(); ++k)

@@ -17,6 +17,7 @@
 #include "pdf/PdfEncryption.h"
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfObjects.h"
+#include "pdf/PdfStructure.h"
 
 class QIODevice;
 
@@ -279,12 +280,15 @@ public:
     TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType type, const TPdfRect& rect,
                                      TPdfAnnotationBorder borderStyle = abSolid,
                                      double borderWidth = 1);
-    // A link to a named destination; resolved now or when the bookmark is created.
+    // A link to a named destination; resolved now or when the bookmark is created. In a tagged
+    // document structKey names the link element of the current page whose text the link covers
+    // (TPdfStructure::AttachAnnotation; 0: none).
     TPdfDictionary* CreateLink(const TPdfRect& rect, const QString& bookmarkName,
-                               TPdfAnnotationBorder borderStyle = abSolid, double borderWidth = 1);
+                               TPdfAnnotationBorder borderStyle = abSolid, double borderWidth = 1,
+                               uint64_t structKey = 0);
     TPdfDictionary* CreateHyperLink(const TPdfRect& rect, const QString& url,
                                     TPdfAnnotationBorder borderStyle = abSolid,
-                                    double borderWidth = 1);
+                                    double borderWidth = 1, uint64_t structKey = 0);
     // A destination on the current page, owned by the document.
     TPdfDestination* CreateDestination();
     // A named destination at a height of the current page; an empty or repeated name raises
@@ -365,6 +369,14 @@ public:
     bool PDFA1() const { return fPDFA1; }
     // Setting it starts a new document.
     void SetPDFA1(bool v);
+    // A tagged document: marked content (pagerecord::Mark) played into its pages makes the
+    // structure tree, written at the end; the catalog says the document is marked, each page
+    // names its entry of the parent tree and orders its annotations by the structure. Setting
+    // it starts a new document.
+    bool Tagged() const { return fTagged; }
+    void SetTagged(bool v);
+    // The structure being made, none unless tagged.
+    TPdfStructure* Structure() const { return fStructure.get(); }
     // True from format 1.5 on (cross-reference stream); setting it selects 1.5 or 1.4 unless the
     // document is at 1.6.
     bool GeneratePDF15File() const { return fFileFormat >= pdf15; }
@@ -439,6 +451,7 @@ public:
 private:
     friend class TPdfOutlineEntry;
     void AppendFont(std::unique_ptr<TPdfFont> font);
+    void attachLink(TPdfDictionary* link, uint64_t structKey);
     void WritePending(bool all);
     void writeDeferred();
     // Notes an object just written, to be freed when nothing may write to it any more.
@@ -463,6 +476,8 @@ private:
     std::deque<TPdfOutlineEntry> fOutlineEntries;
     TPdfOutlineRoot* FOutlineRoot = nullptr;
     TPdfDictionary* FStructTree = nullptr;
+    bool fTagged = false;
+    std::unique_ptr<TPdfStructure> fStructure;
     std::vector<std::pair<QByteArray, TPdfXObject*>> FXObjectList;
     int FDefaultPageWidth = 595, FDefaultPageHeight = 842;
     TPDFPaperSize FDefaultPaperSize = psA4;

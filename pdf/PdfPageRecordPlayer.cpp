@@ -188,6 +188,7 @@ struct TPdfEnum::Visitor {
     void operator()(const pagerecord::TextOut& r) { e.Text(r); }
     void operator()(const GlyphRun& r) { e.Glyphs(r); }
     void operator()(const pagerecord::Comment& r) { e.Comment(r); }
+    void operator()(const pagerecord::Mark& r) { e.Mark(r); }
 
     // A filled and stroked shape: nothing with a null pen and a null brush.
     template <class F>
@@ -238,10 +239,20 @@ void TPdfEnum::Play() {
                 !std::holds_alternative<SetBrush>(r) && !std::holds_alternative<SetFont>(r) &&
                 !std::holds_alternative<pagerecord::Comment>(r))
                 CloseText();
+            if (pendingMark_ &&
+                (std::holds_alternative<GlyphRun>(r) || std::holds_alternative<Line>(r) ||
+                 std::holds_alternative<Rectangle>(r) || std::holds_alternative<Ellipse>(r) ||
+                 std::holds_alternative<Arc>(r) || std::holds_alternative<Polyline>(r) ||
+                 std::holds_alternative<Polygon>(r) || std::holds_alternative<Path>(r) ||
+                 std::holds_alternative<pagerecord::Picture>(r) ||
+                 std::holds_alternative<pagerecord::TextOut>(r)))
+                WritePendingMark();
             std::visit(v, r);
         }
         CloseText();
         while (!stack_.empty()) v(RestoreState{});
+        pendingMark_.reset();
+        while (marks_ > 0) Mark({pagerecord::Mark::End, {}, {}});
     } catch (...) {
         CloseText();
         Canvas.GRestore();
@@ -664,6 +675,49 @@ void TPdfEnum::Comment(const pagerecord::Comment& r) {
     } catch (...) {
         // A repeated bookmark or any other failure of a comment leaves the page as it is.
     }
+}
+
+void TPdfEnum::Mark(const pagerecord::Mark& r) {
+    // A document that is not tagged keeps its pages as they were.
+    TPdfDocument* doc = Canvas.Doc();
+    if (!doc || !doc->Structure() || !Canvas.Contents()) return;
+    if (r.kind == pagerecord::Mark::End) {
+        if (pendingMark_) {
+            pendingMark_.reset();  // nothing drawn in it
+            return;
+        }
+        if (marks_ == 0) return;  // nothing open: ignored
+        --marks_;
+        Canvas.Contents()->Writer().Add("EMC\n");
+        return;
+    }
+    WritePendingMark();
+    pendingMark_ = r;
+}
+
+void TPdfEnum::WritePendingMark() {
+    if (!pendingMark_) return;
+    const pagerecord::Mark r = std::move(*pendingMark_);
+    pendingMark_.reset();
+    TPdfDocument* doc = Canvas.Doc();
+    TPdfWrite& w = Canvas.Contents()->Writer();
+    QByteArray type;
+    const int mcid =
+        r.kind == pagerecord::Mark::Begin
+            ? doc->Structure()->Open(r.path, r.alt, int(doc->RawPages().size()) - 1, type)
+            : -1;
+    // Content of no element is an artifact, so that the End still has its sequence to close;
+    // an artifact's one step may name its kind.
+    const QByteArray kind = r.kind == pagerecord::Mark::Artifact && r.path.size() == 1
+                                ? r.path.front().type
+                                : QByteArray();
+    if (mcid >= 0)
+        w.Add("/" + type + " <</MCID " + QByteArray::number(mcid) + ">> BDC\n");
+    else if (kind == "Pagination" || kind == "Layout" || kind == "Page")
+        w.Add("/Artifact <</Type /" + kind + ">> BDC\n");
+    else
+        w.Add("/Artifact BMC\n");
+    ++marks_;
 }
 
 void RenderMetaFile(TPdfCanvas& canvas, const TPageRecord& MF, double ScaleX, double ScaleY,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QPainter>
 
@@ -75,6 +76,12 @@ private:
     void CloseText();
     void Picture(const pagerecord::Picture& r);
     void Comment(const pagerecord::Comment& r);
+    // Marked content in a tagged document: BDC with the element's marked-content id, BMC (or
+    // BDC with its kind) for an artifact, written before the first record that draws, and EMC;
+    // a mark closed before anything is drawn is left out (its element is not made), what a page
+    // leaves open is closed at its end.
+    void Mark(const pagerecord::Mark& r);
+    void WritePendingMark();
     void WriteCm(const QTransform& userToDevice);
 
     const pagerecord::TPageRecord& record_;
@@ -84,6 +91,8 @@ private:
     TPdfCanvasRenderMetaFileTextClipping clipping_;
     State state_;
     std::vector<State> stack_;
+    int marks_ = 0;  // marked-content sequences open
+    std::optional<pagerecord::Mark> pendingMark_;
     // The writer's font for the face of the last glyph run.
     struct RunFont {
         bool known = false;

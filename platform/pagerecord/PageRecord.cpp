@@ -113,6 +113,11 @@ struct Writer {
         Put(out, r.position);
         Put(out, r.rect);
     }
+    void operator()(const Mark& r) {
+        out << quint8(r.kind) << quint32(r.path.size());
+        for (const Mark::Step& s : r.path) out << s.type << quint64(s.key);
+        out << r.alt;
+    }
 };
 
 struct Reader {
@@ -207,6 +212,20 @@ struct Reader {
         r.level = level;
         Get(in, r.position);
         Get(in, r.rect);
+    }
+    void operator()(Mark& r) {
+        quint8 kind = 0;
+        quint32 n = 0;
+        in >> kind;
+        r.kind = Mark::Kind(std::min<quint8>(kind, Mark::Artifact));
+        if (!ReadCount(in, n)) return;
+        r.path.resize(n);
+        for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+            quint64 key = 0;
+            in >> r.path[k].type >> key;
+            r.path[k].key = key;
+        }
+        in >> r.alt;
     }
 };
 

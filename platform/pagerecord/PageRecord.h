@@ -131,9 +131,28 @@ struct Comment {
     QRectF rect;       // link
 };
 
+// Tagged content. Begin opens the content of the structure element its path names from the
+// document's root: each step a structure type ("P", "H2", "LI", "TD", "Figure", ...) and a key
+// telling elements of the type apart under one parent (the same key goes on with the element
+// open at that depth; key 0 goes on with any open element of the type). Artifact opens content
+// that is no part of the text (page headers and footers, backgrounds, rules, repeated heading
+// rows), its path empty or one step naming its kind ("Pagination", "Layout", "Page"); End
+// closes what the last Begin or Artifact opened. alt: a Figure's alternative text.
+struct Mark {
+    enum Kind : uint8_t { Begin, End, Artifact };
+    struct Step {
+        QByteArray type;
+        uint64_t key = 0;
+        bool operator==(const Step&) const = default;
+    };
+    Kind kind = Begin;
+    std::vector<Step> path;
+    QString alt;
+};
+
 using Record = std::variant<SaveState, RestoreState, SetTransform, IntersectClipRect, SetPen,
                             SetBrush, SetFont, Line, Rectangle, Ellipse, Arc, Polyline, Polygon,
-                            Path, Picture, TextOut, GlyphRun, Comment>;
+                            Path, Picture, TextOut, GlyphRun, Comment, Mark>;
 
 // One page: its size in device pixels at its resolution, and its records in drawing order.
 class TPageRecord {

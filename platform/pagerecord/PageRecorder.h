@@ -26,6 +26,8 @@ public:
     void AddGlyphRun(QPainter& painter, GlyphRun run);
     // Adds a comment at the painter's current coordinates.
     void AddComment(QPainter& painter, Comment comment);
+    // Adds a structure mark (tagged content) where the drawing has got to.
+    void AddMark(Mark mark) { record_.Add(std::move(mark)); }
 
     // The records drawn so far.
     const TPageRecord& Record() const { return record_; }

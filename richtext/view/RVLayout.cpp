@@ -2228,8 +2228,86 @@ void TRVDocLayout::DrawRows(QPainter& p, const QPointF& origin, int block, int f
     DrawBlock(p, origin + QPointF(0, atY - from), b, from, to, o);
 }
 
+// Tells a structure element apart among those of its type under one parent.
+uint64_t RVTagKey(const void* data, int index) {
+    return uint64_t(qHashMulti(0x7a67, quintptr(data), index)) | 1;
+}
+
+namespace {
+
+using TagStep = pagerecord::Mark::Step;
+
+uint64_t TagKey(const void* data, int index) {
+    return RVTagKey(data, index);
+}
+
+// The structure marks of tagged drawing (TRVDrawOptions::Tagged on a page recorder); nothing
+// anywhere else.
+class TRVTagger {
+public:
+    TRVTagger(QPainter& p, const TRVDrawOptions& o)
+        : rec_(o.Tagged && !o.EventsOnly ? pagerecord::RecorderOf(p) : nullptr) {}
+    explicit operator bool() const { return rec_ != nullptr; }
+    void Begin(std::vector<TagStep> path, QString alt = {}) {
+        if (rec_) rec_->AddMark({pagerecord::Mark::Begin, std::move(path), std::move(alt)});
+    }
+    void Artifact() {
+        if (rec_) rec_->AddMark({pagerecord::Mark::Artifact, {}, {}});
+    }
+    void End() {
+        if (rec_) rec_->AddMark({pagerecord::Mark::End, {}, {}});
+    }
+
+private:
+    pagerecord::TPageRecorder* rec_;
+};
+
+// Where a paragraph's content lies in the structure, under the drawing's path: a list item's
+// label or body (inside the lists of the levels above it), a heading of its outline level, or
+// a paragraph.
+std::vector<TagStep> ParaTagPath(const TRVDrawOptions& o, TCustomRVData& data, int first,
+                                 const TParaInfo& ps, bool label) {
+    std::vector<TagStep> path = o.TagPath;
+    if (o.TagParagraph && o.TagParagraph(data, first, path)) return path;
+    const uint64_t key = TagKey(&data, first);
+    TCustomRVItemInfo* item = data.GetItem(first);
+    if (item && item->StyleNo == rvsListMarker) {
+        const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
+        const int level = std::clamp(m->Level, 0, 8);
+        // The lists of the levels above go on with the item open in each (key 0).
+        for (int l = 0; l < level; ++l) {
+            path.push_back({"L", TagKey(&data, -1 - (m->ListNo * 16 + l))});
+            path.push_back({"LI", 0});
+        }
+        path.push_back({"L", TagKey(&data, -1 - (m->ListNo * 16 + level))});
+        path.push_back({"LI", key});
+        path.push_back({label ? "Lbl" : "LBody", key});
+        return path;
+    }
+    const int outline = ps.OutlineLevel;
+    path.push_back({outline >= 1 ? "H" + QByteArray::number(std::min(outline, 6)) : "P", key});
+    return path;
+}
+
+// A picture's alternative text: its own, else its file's name, else "Picture".
+QString PictureAlt(const TCustomRVItemInfo* item) {
+    QString alt, file;
+    if (const auto* g = dynamic_cast<const TRVGraphicItemInfo*>(item)) {
+        alt = g->Alt;
+        file = g->ImageFileName;
+    } else if (const auto* b = dynamic_cast<const TRVBulletItemInfo*>(item)) {
+        alt = b->Alt;
+    }
+    alt = alt.trimmed();
+    if (alt.isEmpty()) alt = file.section(u'/', -1).section(u'\\', -1).trimmed();
+    return alt.isEmpty() ? QStringLiteral("Picture") : alt;
+}
+
+}  // namespace
+
 void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY,
                              double toY, const TRVDrawOptions& o) const {
+    TRVTagger tag(p, o);
     const QPointF at = origin + QPointF(0, b.top);
     const double L = RVToLayout(style_, 1);
     const auto inRange = [&](double top, double bottom) {
@@ -2248,7 +2326,9 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const double y = at.y() + b.height / 2;
+        tag.Artifact();
         p.drawLine(QPointF(at.x(), y), QPointF(at.x() + width_, y));
+        tag.End();
         return;
     }
     if (b.kind == Block::Table) {
@@ -2276,16 +2356,37 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
             return;
         }
+        if (tag && o.Repeated) {
+            // Heading rows shown again on a later page are no part of the text there.
+            TRVDrawOptions plain = o;
+            plain.Tagged = false;
+            tag.Artifact();
+            DrawBlock(p, origin, b, fromY, toY, plain);
+            tag.End();
+            return;
+        }
         const QColor tableColor = ToColor(t.table->Color);
+        tag.Artifact();
         p.save();
         p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
         if (tableColor.isValid()) p.fillRect(frame, tableColor);
         t.image.Draw(p, frame);
         p.restore();
+        tag.End();
+        // Tagged: each cell's document lies in its row and cell of the table, the cells of
+        // heading rows heading their columns.
+        TRVDrawOptions cellOptions;
+        if (tag) {
+            cellOptions = o;
+            cellOptions.TagPath.push_back({"Table", TagKey(&data_, b.first)});
+            cellOptions.TagPath.push_back({"TR", 0});
+            cellOptions.TagPath.push_back({"TD", 0});
+        }
         for (const TRVTableCell& c : t.cells) {
             const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
             if (c.row > r1 || c.row + rs - 1 < r0) continue;
             const QRectF box = c.rect.translated(tat);
+            tag.Artifact();
             QColor bg = ToColor(c.data->Color);
             if (!bg.isValid() && c.row < t.table->HeadingRowCount)
                 bg = ToColor(t.table->HeadingRowColor);
@@ -2341,8 +2442,18 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 rule(QLineF(std::max(x0, frame.left()), y, std::min(x1, frame.right()), y),
                      tab.HRuleWidth, tab.HRuleColor);
             }
-            DrawCell(p, c, box, b.top + c.rect.top(), fromY, toY, o);
+            tag.End();
+            if (tag) {
+                const size_t n = cellOptions.TagPath.size();
+                cellOptions.TagPath[n - 2].key = uint64_t(c.row) + 1;
+                cellOptions.TagPath[n - 1] = {c.row < t.table->HeadingRowCount ? "TH" : "TD",
+                                              TagKey(c.data, 0)};
+                DrawCell(p, c, box, b.top + c.rect.top(), fromY, toY, cellOptions);
+            } else {
+                DrawCell(p, c, box, b.top + c.rect.top(), fromY, toY, o);
+            }
         }
+        tag.Artifact();
         if (t.border > 0)
             DrawFrame(p, frame, t.border, t.table->BorderStyle, ToColor(t.table->BorderColor),
                       ToColor(t.table->BorderLightColor), t.table->VisibleBorders);
@@ -2351,6 +2462,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             p.setBrush(Qt::NoBrush);
             for (const TRVTableCell& c : t.cells) p.drawRect(c.rect.translated(tat));
         }
+        tag.End();
         return;
     }
     const bool otherPage = b.pageFields && (o.Context.PageNo != context_.PageNo ||
@@ -2365,8 +2477,31 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
     }
     const TRVPara& P = *b.para;
     const TParaInfo& ps = *P.style;
+    // Tagged: the text is marked as the paragraph's element whenever something of it is drawn;
+    // its list label and pictures as elements of their own.
+    std::vector<TagStep> textPath;
+    if (tag) textPath = ParaTagPath(o, data_, b.first, ps, false);
+    bool textOpen = false;
+    const auto openText = [&] {
+        if (!tag || textOpen) return;
+        tag.Begin(textPath);
+        textOpen = true;
+    };
+    const auto closeText = [&] {
+        if (!textOpen) return;
+        tag.End();
+        textOpen = false;
+    };
+    const auto beginFigure = [&](int item) {
+        closeText();
+        std::vector<TagStep> path = textPath;
+        path.push_back({"Figure", TagKey(&data_, item)});
+        tag.Begin(std::move(path), PictureAlt(data_.GetItem(item)));
+    };
     // Background and border round the content.
     if (!o.EventsOnly) {
+        const bool decorated = ToColor(ps.Background.Color).isValid() || ps.Border.Style != rvbNone;
+        if (decorated) tag.Artifact();
         const TRVBorder& border = ps.Border;
         const QRectF content(at.x() + P.contentLeft, at.y() + P.contentTop,
                              P.contentRight - P.contentLeft, P.contentBottom - P.contentTop);
@@ -2389,20 +2524,27 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
             if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
         }
+        if (decorated) tag.End();
     }
     for (const TRVPara::Float& f : P.floats) {
         if (o.EventsOnly || !inRange(f.rect.top(), f.rect.bottom())) continue;
         const QRectF r = f.rect.translated(at);
+        if (tag) beginFigure(f.item);
         if (!f.image.Draw(p, r)) p.fillRect(r, Qt::lightGray);
+        tag.End();
     }
     for (int l = 0; l < int(P.lines.size()); ++l) {
         const TRVLine& box = P.lines[size_t(l)];
         if (box.width <= 0) break;  // the line of an empty paragraph shows nothing
         if (!inRange(l == 0 ? 0 : box.top, box.top + box.height)) continue;
         const int ls = box.start, le = ls + box.length;
-        if (l == 0 && P.marker && !o.EventsOnly)
+        if (l == 0 && P.marker && !o.EventsOnly) {
+            closeText();
+            if (tag) tag.Begin(ParaTagPath(o, data_, b.first, ps, true));
             DrawLoose(p, at + QPointF(P.marker->x, box.baseline), P.marker->shaped, P.marker->font,
                       P.marker->face, P.marker->color.isValid() ? P.marker->color : Qt::black);
+            tag.End();
+        }
         const uint32_t fragmentEnd =
             size_t(l + 1) < P.lineFragments.size() ? P.lineFragments[size_t(l + 1)] : 0;
         for (uint32_t fi = P.lineFragments[size_t(l)]; fi < fragmentEnd; ++fi) {
@@ -2427,6 +2569,22 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 itemRect = QRectF(at.x() + left, at.y() + top, s.width, s.height);
             } else if (s.back.isValid() && !o.EventsOnly) {
                 p.fillRect(itemRect, s.back);
+            }
+            const bool figure = tag && s.kind == TRVSpan::Object &&
+                                (dynamic_cast<const TRVGraphicItemInfo*>(item) ||
+                                 dynamic_cast<const TRVBulletItemInfo*>(item));
+            // A link's text is a link element inside the paragraph's, which its annotation
+            // joins.
+            const bool link = tag && !figure && s.jump;
+            if (figure) {
+                beginFigure(s.item);
+            } else if (link) {
+                closeText();
+                std::vector<TagStep> path = textPath;
+                path.push_back({"Link", TagKey(&data_, s.item)});
+                tag.Begin(std::move(path));
+            } else if (s.kind == TRVSpan::Text ? s.length > 0 : right > left) {
+                openText();  // (marks of no width, such as conditions' ends, show nothing)
             }
             if (o.EventsOnly) {
                 // Nothing drawn: only the events below.
@@ -2513,6 +2671,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 if (s.strike) rule(base - fontSize / 4, lw);
                 if (s.overline) rule(base - QFontMetricsF(s.font).ascent(), lw);
             }
+            if (figure || link) tag.End();
             if (s.jump && o.OnHyperlinkDrawn)
                 o.OnHyperlinkDrawn(o.ToDrawing.mapRect(itemRect).translated(-o.DrawPoint), &data_,
                                    s.item);
@@ -2553,6 +2712,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
         }
     }
+    closeText();
     if (o.ShowPageBreaks && !o.EventsOnly && data_.GetItem(b.first)->PageBreakBefore()) {
         p.setPen(QPen(ToColor(style_.PageBreakColor), 0, Qt::DashLine));
         p.drawLine(at, at + QPointF(width_, 0));

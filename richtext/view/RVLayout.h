@@ -16,6 +16,8 @@
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
+
+#include "platform/pagerecord/PageRecord.h"
 #include <QTransform>
 
 #include "richtext/RVData.h"
@@ -61,8 +63,25 @@ struct TRVDrawOptions {
     // Drawing again what an earlier page shows (a table's heading rows repeated): links are
     // reported, checkpoints not (they stay on the page where their item is).
     bool Repeated = false;
+    // On a page recorder: the content marked with its structure for a tagged document
+    // (pagerecord::Mark): paragraphs, headings of their outline level, list items with their
+    // labels and bodies, tables by rows and cells (heading rows' cells as heading cells),
+    // pictures as figures with their alternative text; backgrounds, borders, rules and
+    // repeated heading rows as artifacts. TagPath: the structure the drawn document lies in
+    // (a table cell's, a note's), the document's root when empty.
+    bool Tagged = false;
+    std::vector<pagerecord::Mark::Step> TagPath;
+    // Where a paragraph (document, first item) lies when its caller knows better than its style
+    // (the entries of a generated table of contents): appends the steps to the path and
+    // returns true, else leaves it and returns false.
+    std::function<bool(TCustomRVData&, int, std::vector<pagerecord::Mark::Step>&)> TagParagraph;
     TRVDisplayContext Context;
 };
+
+// The key tagged drawing gives the structure element of an item of a document (a paragraph by
+// its first item, a picture, a link): what names the element to the code that adds to it
+// later (a link's annotation).
+uint64_t RVTagKey(const void* data, int index);
 
 // One unit of pagination: a line of a paragraph, a table row or a horizontal line.
 struct TRVLayoutUnit {

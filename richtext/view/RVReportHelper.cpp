@@ -547,18 +547,33 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
                                          piece.to, o);
         p.restore();
     }
+    // Tagged drawing: the notes and boxes are structure elements of their own, the rule above
+    // the notes and the boxes' frames artifacts.
+    pagerecord::TPageRecorder* tags =
+        o.Tagged && !o.EventsOnly ? pagerecord::RecorderOf(p) : nullptr;
+    const auto artifact = [&](bool begin) {
+        if (tags)
+            tags->AddMark({begin ? pagerecord::Mark::Artifact : pagerecord::Mark::End, {}, {}});
+    };
+    const auto inElement = [&](const char* type, const void* item) {
+        TRVDrawOptions in = o;
+        if (tags) in.TagPath.push_back({type, quint64(quintptr(item)) | 1});
+        return in;
+    };
     if (!page.notes.empty()) {
         if (!o.EventsOnly) {
+            artifact(true);
             p.setPen(QPen(Qt::black, 12));
             const double sy = page.notesTop - 16 * 6;
             p.drawLine(QPointF(0, sy), QPointF(width_ / 3, sy));
+            artifact(false);
         }
         for (const Note& n : page.notes)
             if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(n.item)) {
                 p.save();
                 p.setClipRect(QRectF(-width_, n.pageY, 3 * width_, n.to - n.from),
                               Qt::IntersectClip);
-                l->Draw(p, QPointF(0, n.pageY - n.from), n.from, n.to, o);
+                l->Draw(p, QPointF(0, n.pageY - n.from), n.from, n.to, inElement("Note", n.item));
                 p.restore();
             }
     }
@@ -572,6 +587,7 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
                       : bp.Color == clNone   ? QColor()
                                              : QColor(bp.Color & 0xFF, (bp.Color >> 8) & 0xFF,
                                                       (bp.Color >> 16) & 0xFF);
+        artifact(true);
         if (fill.isValid() && bp.Opacity > 0) p.fillRect(b.rect, fill);
         if (bp.BorderStyle != 0 && bp.BorderWidth > 0 && !o.EventsOnly) {
             const QColor c = bp.BorderColor < 0
@@ -583,8 +599,10 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
             p.setBrush(Qt::NoBrush);
             p.drawRect(b.rect.adjusted(w / 2, w / 2, -w / 2, -w / 2));
         }
+        artifact(false);
         if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(note))
-            l->Draw(p, b.rect.topLeft() + QPointF(b.padL, b.padT + b.contentY), 0, 0, o);
+            l->Draw(p, b.rect.topLeft() + QPointF(b.padL, b.padT + b.contentY), 0, 0,
+                    inElement("Div", note));
     }
     p.restore();
 }

@@ -3,6 +3,7 @@
 // protected build and the settings that change the output, read back with qpdf and poppler.
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -838,4 +839,161 @@ TEST_F(PdfBuild, PartsSetAsideKeepListsPicturesAndAnchorsOfTheWholeDocument) {
             << line << '\n'
             << all.toStdString();
     EXPECT_GT(pageOf(pdf[1], "Anchor line."), pageOf(pdf[1], "To the anchor"));
+}
+
+namespace {
+
+// The structure tree as `pdfinfo -struct-text` prints it: an element per line, its type
+// indented two spaces a level (its attributes left out), and its text quoted on the lines below.
+QString structure(const QString& pdf) {
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(run("pdfinfo", {"-struct-text", pdf}).out)
+                                   .split(u'\n', Qt::SkipEmptyParts)) {
+        const QString shown = line.trimmed();
+        if (shown.startsWith(u'/')) continue;  // an attribute
+        const qsizetype indent = line.size() - line.trimmed().size();
+        lines << QString(indent, u' ') +
+                     (shown.startsWith(u'"') ? shown : shown.section(u' ', 0, 0).remove(u':'));
+    }
+    return lines.join(u'\n');
+}
+
+// The values of a key of the structure elements of a type, in the order of their objects
+// (which is the order the elements were made in, the reading order).
+QStringList elementValues(const QJsonObject& objects, const QString& type, const QString& key) {
+    std::map<int, QString> found;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QJsonObject value = it.value().toObject().value("value").toObject();
+        if (value.value("/S").toString() != "/" + type) continue;
+        found[it.key().section(u':', 1).section(u' ', 0, 0).toInt()] =
+            value.value(key).toString().remove(QRegularExpression("^u:"));
+    }
+    QStringList values;
+    for (const auto& [number, v] : found) values << v;
+    return values;
+}
+
+}  // namespace
+
+TEST_F(PdfBuild, TheTaggedDocumentCarriesItsStructureInReadingOrder) {
+    // A topic of a heading, paragraphs, a list, a table with a heading row and a picture with
+    // alternative text, and one picture without.
+    const QString id = topic("Tagged", "tagged");
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    f.InsertContentFromHTML(
+        e,
+        "<h2>Setting up</h2><p>First paragraph.</p><ul><li>alpha point</li><li>beta "
+        "point</li></ul><table><tr><th>Name</th><th>Value</th></tr><tr><td>width</td><td>"
+        "ten</td></tr></table><p>Closing words.</p>");
+    TRVDocument& d = e->Document();
+    for (int k = 0; k < d.ItemCount(); ++k)
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(k))) table->HeadingRowCount = 1;
+    for (const QString& alt : {QStringLiteral("A cyan bar"), QString()}) {
+        QImage image(QSize(200, 40), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        TFxnLibraryItems& library = connection->LibraryItems();
+        const QString picture = library.CreateItem();
+        library.SetItemKind(picture, 1);
+        library.SetItemSource(picture, 1);
+        library.SetItemExtension(picture, "png");
+        library.SetItemContentFromBytes(picture, bytes);
+        auto item = std::make_unique<TRVGraphicItemInfo>(&d);
+        item->ItemText = picture;
+        item->Alt = alt;
+        item->Image = TRVGraphicObject::FromData(bytes);
+        d.AddItem(std::move(item), 0);
+    }
+    f.MoveCarretToEnd(e);
+    f.SetAsTopicContent(e, id);
+    f.DestroyTemporaryEditor(e);
+    const QString pdf = out + "tagged.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    ASSERT_EQ(run("qpdf", {"--check", pdf}).code, 0)
+        << run("qpdf", {"--check", pdf}).out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run("pdfinfo", {pdf}).out)
+                    .contains(QRegularExpression("Tagged:\\s+yes")));
+    // Every heading, paragraph, list item, table cell and picture in reading order; the
+    // contents' entries in a contents element; headers and footers left out as artifacts.
+    const QString tree = structure(pdf);
+    const QString topic = QStringLiteral(R"(
+  H1
+    "Tagged"
+  H2
+    "Setting up"
+  P
+    "First paragraph."
+  L
+    LI
+      Lbl
+        "•"
+      LBody
+        "alpha point"
+    LI
+      Lbl
+        "•"
+      LBody
+        "beta point"
+  Table
+    TR
+      TH
+        P
+          "Name"
+      TH
+        P
+          "Value"
+    TR
+      TD
+        P
+          "width"
+      TD
+        P
+          "ten"
+  P
+    "Closing words."
+  P
+    Figure
+      ""
+  P
+    Figure
+      "")");
+    EXPECT_TRUE(tree.startsWith("Document\n  P\n    \"Guide\"")) << tree.toStdString();
+    EXPECT_TRUE(tree.endsWith(topic)) << tree.toStdString();
+    // (each entry's text a link element holding its annotation)
+    EXPECT_TRUE(
+        tree.contains("\n  H1\n    \"Table of contents\"\n  TOC\n    TOCI\n      P\n"
+                      "        Link\n          \"Tagged\"\n          Object\n"))
+        << tree.toStdString();
+    EXPECT_FALSE(tree.contains("Page ")) << tree.toStdString();
+    EXPECT_TRUE(run("pdfinfo", {"-struct", pdf}).out.contains("/Scope /Column"));
+    // The pictures' alternative text: the one given, else a word for what it is.
+    const QJsonObject objects = json(pdf)["qpdf"].toArray()[1].toObject();
+    EXPECT_EQ(elementValues(objects, "Figure", "/Alt"), (QStringList{"A cyan bar", "Picture"}));
+    // Each page and each link names its own entry of the parent tree; pages order their
+    // annotations by the structure.
+    std::set<int> keys;
+    int pages = 0, links = 0, nextKey = -1;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QJsonObject value = it.value().toObject().value("value").toObject();
+        if (value.value("/Type").toString() == "/StructTreeRoot")
+            nextKey = value.value("/ParentTreeNextKey").toInt(-1);
+        if (value.value("/Type").toString() == "/Page") {
+            ++pages;
+            keys.insert(value.value("/StructParents").toInt(-1));
+            EXPECT_EQ(value.value("/Tabs").toString(), "/S");
+        }
+        if (value.value("/Subtype").toString() == "/Link") {
+            ++links;
+            keys.insert(value.value("/StructParent").toInt(-1));
+        }
+    }
+    EXPECT_EQ(pages, pageCount(pdf));
+    EXPECT_GE(links, 1);
+    EXPECT_EQ(int(keys.size()), pages + links);
+    EXPECT_EQ(*keys.begin(), 0);
+    EXPECT_EQ(nextKey, pages + links);
 }

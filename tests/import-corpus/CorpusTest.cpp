@@ -712,9 +712,11 @@ QMap<QString, QStringList> sitePages(const QString& aSite) {
     for (const QString& name : QDir(aSite).entryList({"*.html"}, QDir::Files, QDir::Name)) {
         const QString page = QString::fromUtf8(readFile(aSite + u'/' + name));
         const qsizetype from = page.indexOf(QLatin1String("<h1>"));
-        if (name == "search.html" || name == "toc.html" || (name == "index.html" && from < 0))
-            continue;
-        qsizetype to = page.indexOf(QLatin1String("<div class=\"fxn-prevnext\">"), from);
+        // The start page only sends the reader on to the first topic.
+        const bool start =
+            name == "index.html" && page.contains(QLatin1String("<meta http-equiv=\"refresh\""));
+        if (name == "search.html" || name == "toc.html" || start) continue;
+        qsizetype to = page.indexOf(QLatin1String("<nav class=\"fxn-prevnext\""), from);
         const qsizetype children = page.indexOf(QLatin1String("<ul class=\"fxn-children\">"), from);
         if (children >= 0 && children < to) to = children;
         if (from < 0 || to < 0) {

@@ -1,5 +1,6 @@
 // The page recorder: what QPainter calls become as records, the painter's state written only
-// where something is drawn under it.
+// where something is drawn under it; structure marks where the drawing has got to, and back
+// from the record's bytes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace {
 
 // One letter per record kind, in the order of the variant.
 QByteArray Kinds(const TPageRecord& record) {
-    static const char kLetters[] = "SRTCPBFLrEaypHIXGM";
+    static const char kLetters[] = "SRTCPBFLrEaypHIXGMK";
     static_assert(sizeof kLetters - 1 == std::variant_size_v<Record>);
     QByteArray out;
     for (const Record& r : record.records) out += kLetters[r.index()];
@@ -38,7 +39,7 @@ GlyphRun OneGlyph() {
 }
 
 // S save, R restore, T transform, C clip, P pen, B brush, L line, r rectangle, G glyph run,
-// M comment.
+// M comment, K structure mark.
 TEST(PageRecorder, StateIsWrittenWhereSomethingIsDrawn) {
     struct Case {
         const char* name;
@@ -89,6 +90,17 @@ TEST(PageRecorder, StateIsWrittenWhereSomethingIsDrawn) {
              rec.AddGlyphRun(p, OneGlyph());
          },
          "SCTPBGMRTPBG"},
+        {"structure marks stand where the drawing has got to, the state left for the drawing",
+         [](QPainter& p, TPageRecorder& rec) {
+             rec.AddMark({Mark::Begin, {{"P", 1}}, {}});
+             p.setPen(Qt::red);
+             p.drawLine(QLineF(0, 0, 5, 5));
+             rec.AddMark({Mark::End, {}, {}});
+             rec.AddMark({Mark::Artifact, {}, {}});
+             p.drawLine(QLineF(0, 0, 5, 5));
+             rec.AddMark({Mark::End, {}, {}});
+         },
+         "KPBLKKLK"},
     };
     for (const Case& c : cases) EXPECT_EQ(Kinds(Recorded(c.draw)), QByteArray(c.kinds)) << c.name;
 }
@@ -116,6 +128,34 @@ TEST(PageRecorder, ClipAndPenAsThePainterHasThem) {
         }
     }
     EXPECT_EQ(clips, 1);
+}
+
+// A structure mark's path, key and alternative text come back from the record's bytes; a kind
+// past the known ones reads as the last.
+TEST(PageRecord, StructureMarksKeepTheirPathThroughTheBytes) {
+    TPageRecord record;
+    record.Add(Mark{Mark::Begin, {{"Table", 7}, {"TR", 0}, {"TH", 0xFFFFFFFFFFFFFFFFull}}, {}});
+    record.Add(Mark{Mark::Begin, {{"Figure", 3}}, QStringLiteral("A map of the \u00E9tages")});
+    record.Add(Mark{Mark::Artifact, {{"Pagination", 0}}, {}});
+    record.Add(Mark{Mark::End, {}, {}});
+    TPageRecord back;
+    ASSERT_TRUE(back.LoadCompressed(record.Compressed()));
+    ASSERT_EQ(back.records.size(), 4u);
+    const auto& table = std::get<Mark>(back.records[0]);
+    EXPECT_EQ(table.path,
+              (std::vector<Mark::Step>{{"Table", 7}, {"TR", 0}, {"TH", 0xFFFFFFFFFFFFFFFFull}}));
+    EXPECT_EQ(std::get<Mark>(back.records[1]).alt, QStringLiteral("A map of the \u00E9tages"));
+    EXPECT_EQ(std::get<Mark>(back.records[2]).kind, Mark::Artifact);
+    EXPECT_EQ(std::get<Mark>(back.records[3]).kind, Mark::End);
+    EXPECT_EQ(back.Save(), record.Save());
+    // The last record: its kind's index, the mark's kind, an empty path and a null text.
+    QByteArray bytes = record.Save();
+    const qsizetype kind = bytes.size() - 9;
+    ASSERT_EQ(bytes[kind - 1], char(std::variant_size_v<Record> - 1));
+    ASSERT_EQ(bytes[kind], char(Mark::End));
+    bytes[kind] = char(9);
+    ASSERT_TRUE(back.Load(bytes));
+    EXPECT_EQ(std::get<Mark>(back.records.back()).kind, Mark::Artifact);
 }
 
 }  // namespace

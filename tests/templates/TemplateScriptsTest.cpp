@@ -113,6 +113,12 @@ public:
                          topicText([](const Topic&) { return QString(); }));
         topics.addMethod("GetTopicCaption", {str("aTopicId")}, "String",
                          topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
+        // One topic has a description of its own (with markup in it); the others have none.
+        topics.addMethod(
+            "GetTopicDescription", {str("aTopicId")}, "String", topicText([](const Topic& t) {
+                return qstrcmp(t.helpId, "start") == 0 ? QStringLiteral(" First steps & <setup> ")
+                                                       : QString();
+            }));
         topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
@@ -498,10 +504,22 @@ TEST_F(TemplateScripts, HtmlSite) {
     EXPECT_FALSE(details.contains("rel=\"next\""));
     EXPECT_EQ(count(details, "<html"), 1);
     const QString& second = out.files.at("start.html");
-    EXPECT_TRUE(
-        second.contains("<div class=\"fxn-crumbs\"><a href=\"Sample.html\">Sample &amp; "
-                        "Co</a> &gt; <a href=\"welcome.html\">Welcome</a></div>"));
+    EXPECT_TRUE(second.contains(
+        "<nav class=\"fxn-crumbs\" aria-label=\"Breadcrumb\"><a href=\"Sample.html\">Sample "
+        "&amp; Co</a> &gt; <a href=\"welcome.html\">Welcome</a></nav>"));
     EXPECT_TRUE(second.contains("<a href=\"welcome.html\" rel=\"prev\">Welcome</a>"));
+    // The page's description: the topic's own, escaped and trimmed, else its first sentence.
+    EXPECT_TRUE(
+        second.contains("<meta name=\"description\" content=\"First steps &amp; &lt;setup&gt;\">"));
+    EXPECT_TRUE(details.contains("<meta name=\"description\" content=\"Text of details.\">"));
+    // Landmarks and the skip link to the topic.
+    for (const char* mark :
+         {"<a class=\"fxn-skip\" href=\"#fxn-main\">", "<header class=\"fxn-bar\">",
+          "<nav class=\"fxn-toc\" id=\"fxn-toc\" aria-label=\"Contents\"",
+          "<main class=\"fxn-topic\" id=\"fxn-main\">", "</main>",
+          "<nav class=\"fxn-prevnext\" aria-label=\"Previous and next\">",
+          "<link rel=\"icon\" href=\"favicon.svg\""})
+        EXPECT_EQ(count(second, mark), 1) << mark;
     EXPECT_TRUE(
         second.contains("<a href=\"details.html\" rel=\"next\">Details &amp; "
                         "&lt;notes&gt;</a>"));
@@ -579,6 +597,11 @@ TEST_F(TemplateScripts, CompiledHelp) {
     EXPECT_FALSE(page.contains("toc-data.js"));
     EXPECT_FALSE(page.contains("fxn-search"));
     EXPECT_TRUE(page.contains("<a href=\"details.html\" rel=\"next\">"));
+    // The viewer's engine knows no sectioning elements: the breadcrumb and neighbours are blocks.
+    EXPECT_FALSE(page.contains("<main"));
+    EXPECT_FALSE(page.contains("<nav"));
+    EXPECT_TRUE(page.contains("<div class=\"fxn-crumbs\"><a href=\"welcome.html\">"));
+    EXPECT_TRUE(page.contains("<div class=\"fxn-prevnext\">"));
     QFile helper(shippedTemplate("chm").folder + "/assets/fxn-chm.js");
     ASSERT_TRUE(helper.open(QIODevice::ReadOnly));
     EXPECT_TRUE(helper.readAll().contains("function relativelnk(path)"));
