@@ -15,6 +15,7 @@
 #include "richtext/RVEdit.h"
 #include "richtext/RVStyle.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "shell/editor/u_Cli_TopicEditorLogic.h"
 #include "shell/main/fr_Cli_Base.h"
 #include "data/Fxn.Data.Domain.h"
 
@@ -75,8 +76,8 @@ public:
     void FocusContent() override;
 
     // The topic whose content the editor holds, and whether it changed since it was loaded.
-    QString CurrentTopicId() const { return FCurrentTopicId; }
-    bool ContentModified() const { return FContentModified; }
+    QString CurrentTopicId() const { return FLogic.CurrentTopicId(); }
+    bool ContentModified() const { return FLogic.ContentModified(); }
     bool IsReadOnly() const { return FIsReadOnly; }
     void SetIsReadOnly(bool aValue);
     // A character selection applied by the next reload (-1: none).
@@ -107,15 +108,6 @@ public:
     // Follows a hyperlink of the document: a topic link makes its topic current (the project's
     // default topic for the navigation "default"), web and file links open outside.
     void FollowLink(const QString& aTag);
-
-    // The topic a navigation link leads to from the current topic: "default" (the default topic,
-    // else the current one), "first", "last", "parent", "previous" and "next" in the order of the
-    // topics (siblings only when aParam2 is "sibling"; topics hidden from the table of contents
-    // skipped). Empty when it leads nowhere.
-    static QString NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
-                                    const std::function<QString(const QString&)>& aParentOf,
-                                    const QString& aCurrent, const QString& aDefault,
-                                    const QString& aWhere, const QString& aParam2);
 
     // The suggestions the context menu offers for a misspelled word: more than ten keep the
     // first nine.
@@ -158,6 +150,8 @@ private:
     void UpdateLockInfo();
     void ApplySettings();
     void ContentChanged();
+    // The document's content as the topic stores it (its new pictures taken into the library).
+    QByteArray ContentBytes();
     void AfterPaste();
     // The caret or selection moved: the ribbon's contextual tabs and font boxes follow.
     void SelectionChangedInEditor();
@@ -189,8 +183,6 @@ private:
     std::unique_ptr<TRVStyle> FStyle;
     std::unique_ptr<TRVDocument> FDocument;
     std::unique_ptr<TRVEditor> FEditor;
-    bool FContentModified = false;
-    QString FCurrentTopicId;
     bool FHiding = false;
     bool FNeedChangeStyleTemplates = false;
     bool FReloadingEditorContent = false;
@@ -207,12 +199,15 @@ private:
     QLineEdit* edFilePath = nullptr;
     std::vector<QWidget*> FPageHeaders;
     std::unique_ptr<IFxnEditorView> FView;
+    // The rules, over the project's store.
+    std::unique_ptr<IFxnTopicEditorStore> FStore;
+    TFxnTopicEditorLogic FLogic;
     int FLastTextStyleNo = -1;
     QString FLastFontName;
     int FHeaderKind = 0;
     int FFooterKind = 0;
     QStringList FBreadcrumb;
-    void* FFollowedTopics = nullptr;
+    const void* FFollowedTopics = nullptr;
     std::shared_ptr<TfrmTopicEditor*> FRowsLink;
 };
 
