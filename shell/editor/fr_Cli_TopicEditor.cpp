@@ -127,11 +127,11 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner)
     change->setToolTip(FxnTr("Change topic kind"));
     headerLayout->addWidget(change);
     headerLayout->addStretch(1);
-    lblTopicHeaderKind = NewLinkLabel(HeaderKindCaption(0), header);
+    lblTopicHeaderKind = NewLinkLabel(TFxnTopicEditorLogic::HeaderKindCaption(0), header);
     lblTopicHeaderKind->setObjectName(QStringLiteral("lblTopicHeaderKind"));
     lblTopicHeaderKind->setToolTip(FxnTr("Change topic header"));
     headerLayout->addWidget(lblTopicHeaderKind);
-    lblTopicFooterKind = NewLinkLabel(FooterKindCaption(0), header);
+    lblTopicFooterKind = NewLinkLabel(TFxnTopicEditorLogic::FooterKindCaption(0), header);
     lblTopicFooterKind->setObjectName(QStringLiteral("lblTopicFooterKind"));
     lblTopicFooterKind->setToolTip(FxnTr("Change topic footer"));
     headerLayout->addWidget(lblTopicFooterKind);
@@ -385,28 +385,6 @@ QString TfrmTopicEditor::GetCaption() {
     return FxnTr("Topic Editor");
 }
 
-QString TfrmTopicEditor::HeaderKindCaption(int aKind) {
-    switch (aKind) {
-        case 1:
-            return FxnTr("Header displays a custom title.");
-        case 2:
-            return FxnTr("Header is hidden.");
-        default:
-            return FxnTr("Header displays the topic's title.");
-    }
-}
-
-QString TfrmTopicEditor::FooterKindCaption(int aKind) {
-    switch (aKind) {
-        case 1:
-            return FxnTr("Footer displays a custom title.");
-        case 2:
-            return FxnTr("Footer is hidden.");
-        default:
-            return FxnTr("Footer displays the project's copyright.");
-    }
-}
-
 bool TfrmTopicEditor::Busy() const {
     return FLogic.ProjectBusy() || CreationMode() || FReloadingEditorContent;
 }
@@ -416,11 +394,11 @@ int TfrmTopicEditor::ShownPage() const {
 }
 
 QString TfrmTopicEditor::HeaderKindText() const {
-    return HeaderKindCaption(FHeaderKind);
+    return TFxnTopicEditorLogic::HeaderKindCaption(FHeaderKind);
 }
 
 QString TfrmTopicEditor::FooterKindText() const {
-    return FooterKindCaption(FFooterKind);
+    return TFxnTopicEditorLogic::FooterKindCaption(FFooterKind);
 }
 
 void TfrmTopicEditor::ShowKind(int aKind) {
@@ -435,13 +413,15 @@ void TfrmTopicEditor::ShowKind(int aKind) {
 void TfrmTopicEditor::ShowHeaderKind(int aKind) {
     FHeaderKind = aKind;
     lblTopicHeaderKind->setText(
-        QStringLiteral("<a href=\"#\">%1</a>").arg(HeaderKindCaption(aKind).toHtmlEscaped()));
+        QStringLiteral("<a href=\"#\">%1</a>")
+            .arg(TFxnTopicEditorLogic::HeaderKindCaption(aKind).toHtmlEscaped()));
 }
 
 void TfrmTopicEditor::ShowFooterKind(int aKind) {
     FFooterKind = aKind;
     lblTopicFooterKind->setText(
-        QStringLiteral("<a href=\"#\">%1</a>").arg(FooterKindCaption(aKind).toHtmlEscaped()));
+        QStringLiteral("<a href=\"#\">%1</a>")
+            .arg(TFxnTopicEditorLogic::FooterKindCaption(aKind).toHtmlEscaped()));
 }
 
 void TfrmTopicEditor::ConvertTo(TFxnTopicKind aKind) {
@@ -714,7 +694,8 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
                 break;
             }
             QString path;
-            if (FileLinkAction(target, FStore->ProjectFolder(), path) == TFileLinkAction::Nothing)
+            if (TFxnTopicEditorLogic::FileLinkAction(target, FStore->ProjectFolder(), path) ==
+                TFxnFileLinkAction::Nothing)
                 break;
             if (OpenLocalPathHook)
                 OpenLocalPathHook(path);
@@ -725,41 +706,6 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
         case TFxnHyperlinkKind::hlkCounter:
             break;
     }
-}
-
-TfrmTopicEditor::TFileLinkAction TfrmTopicEditor::FileLinkAction(const QString& aTarget,
-                                                                 const QString& aProjectFolder,
-                                                                 QString& aPath) {
-    aPath.clear();
-    QString local = aTarget.trimmed();
-    if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(local);
-        // Only this machine's files: a host names another machine's share.
-        const bool otherHost = !url.host().isEmpty() && url.host() != QLatin1String("localhost");
-        if (!url.isValid() || !url.isLocalFile() || otherHost) return TFileLinkAction::Nothing;
-        local = url.toLocalFile();
-    }
-    if (local.isEmpty()) return TFileLinkAction::Nothing;
-    if (QDir::isRelativePath(local)) {
-        if (aProjectFolder.isEmpty()) return TFileLinkAction::Nothing;
-        local = QDir(aProjectFolder).absoluteFilePath(local);
-    }
-    const QFileInfo info(QDir::cleanPath(local));
-    const bool safe = info.exists() && info.isFile() && !info.isExecutable() &&
-                      info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
-    if (safe) {
-        aPath = info.canonicalFilePath();
-        return TFileLinkAction::Open;
-    }
-    // Shown, never run: the nearest folder that exists.
-    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    while (!QFileInfo(folder).isDir()) {
-        const QString up = QFileInfo(folder).path();
-        if (up == folder) return TFileLinkAction::Nothing;
-        folder = up;
-    }
-    aPath = folder;
-    return TFileLinkAction::ShowFolder;
 }
 
 void TfrmTopicEditor::ContentChanged() {

@@ -119,19 +119,8 @@ public:
         return FPopupMenuService.get();
     }
 
-    // What Ctrl+click does with a file link (a path relative to the project's folder, an
-    // absolute one or a "file:" address): an existing regular file that is neither executable
-    // nor a desktop entry opens; anything else is shown in its folder, never started. The
-    // answer names the file or folder to hand to the desktop (empty: nothing to show).
-    enum class TFileLinkAction { Open, ShowFolder, Nothing };
-    static TFileLinkAction FileLinkAction(const QString& aTarget, const QString& aProjectFolder,
-                                          QString& aPath);
     // How the desktop opens a local file or folder (tests replace it).
     static inline std::function<void(const QString& aLocalPath)> OpenLocalPathHook;
-
-    // The texts of the header and footer labels for their kinds.
-    static QString HeaderKindCaption(int aKind);
-    static QString FooterKindCaption(int aKind);
 
 protected:
     bool event(QEvent* e) override;

@@ -1,6 +1,12 @@
 // The rules of the topic editor frame.
 #include "shell/editor/u_Cli_TopicEditorLogic.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "core/Fxn.Cli.Services.Localization.h"
+
 namespace fxn {
 
 TFxnTopicEditorLogic::TFxnTopicEditorLogic(IFxnTopicEditorStore& aStore) : FStore(aStore) {}
@@ -137,6 +143,63 @@ QString TFxnTopicEditorLogic::NavigationTarget(
         return t.Id;
     }
     return {};
+}
+
+QString TFxnTopicEditorLogic::HeaderKindCaption(int aKind) {
+    switch (aKind) {
+        case 1:
+            return FxnTr("Header displays a custom title.");
+        case 2:
+            return FxnTr("Header is hidden.");
+        default:
+            return FxnTr("Header displays the topic's title.");
+    }
+}
+
+QString TFxnTopicEditorLogic::FooterKindCaption(int aKind) {
+    switch (aKind) {
+        case 1:
+            return FxnTr("Footer displays a custom title.");
+        case 2:
+            return FxnTr("Footer is hidden.");
+        default:
+            return FxnTr("Footer displays the project's copyright.");
+    }
+}
+
+TFxnFileLinkAction TFxnTopicEditorLogic::FileLinkAction(const QString& aTarget,
+                                                        const QString& aProjectFolder,
+                                                        QString& aPath) {
+    aPath.clear();
+    QString local = aTarget.trimmed();
+    if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(local);
+        // Only this machine's files: a host names another machine's share.
+        const bool otherHost = !url.host().isEmpty() && url.host() != QLatin1String("localhost");
+        if (!url.isValid() || !url.isLocalFile() || otherHost) return TFxnFileLinkAction::Nothing;
+        local = url.toLocalFile();
+    }
+    if (local.isEmpty()) return TFxnFileLinkAction::Nothing;
+    if (QDir::isRelativePath(local)) {
+        if (aProjectFolder.isEmpty()) return TFxnFileLinkAction::Nothing;
+        local = QDir(aProjectFolder).absoluteFilePath(local);
+    }
+    const QFileInfo info(QDir::cleanPath(local));
+    const bool safe = info.exists() && info.isFile() && !info.isExecutable() &&
+                      info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
+    if (safe) {
+        aPath = info.canonicalFilePath();
+        return TFxnFileLinkAction::Open;
+    }
+    // Shown, never run: the nearest folder that exists.
+    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder) return TFxnFileLinkAction::Nothing;
+        folder = up;
+    }
+    aPath = folder;
+    return TFxnFileLinkAction::ShowFolder;
 }
 
 }  // namespace fxn

@@ -35,6 +35,9 @@ struct TFxnTopicEditorShown {
     QString FilePath;
 };
 
+// What Ctrl+click does with a file link.
+enum class TFxnFileLinkAction { Open, ShowFolder, Nothing };
+
 class TFxnTopicEditorLogic {
 public:
     // The store is not owned and must outlive the logic.
@@ -97,6 +100,18 @@ public:
                                     const std::function<QString(const QString&)>& aParentOf,
                                     const QString& aCurrent, const QString& aDefault,
                                     const QString& aWhere, const QString& aParam2);
+
+    // What Ctrl+click does with a file link (a path relative to the project's folder, an
+    // absolute one or a "file:" address): an existing regular file that is neither executable
+    // nor a desktop entry opens; anything else is shown in its folder, never started. The
+    // answer names the file or folder to hand to the desktop (empty: nothing to show).
+    static TFxnFileLinkAction FileLinkAction(const QString& aTarget, const QString& aProjectFolder,
+                                             QString& aPath);
+
+    // The texts of the header and footer links for their kinds (an unknown kind reads as the
+    // default one).
+    static QString HeaderKindCaption(int aKind);
+    static QString FooterKindCaption(int aKind);
 
 private:
     IFxnTopicEditorStore& FStore;
