@@ -492,11 +492,11 @@ void TfrmTopicEditor::ApplySettings() {
 }
 
 void TfrmTopicEditor::UpdateLockInfo() {
-    IFxnTopicLockStore* store = FStore->ServerMode() ? FStore->LockStore() : nullptr;
+    IFxnTopicLockStore* store = FLogic.ReadOnlyUntilLocked() ? FStore->LockStore() : nullptr;
     pnlLock->setVisible(store != nullptr);
-    if (!store) return;
-    SetIsReadOnly(true);
-    pnlLock->ShowInfoFor(*store, FLogic.CurrentTopicId());
+    // A project of this machine is edited freely, also after one of a server.
+    SetIsReadOnly(store != nullptr);
+    if (store) pnlLock->ShowInfoFor(*store, FLogic.CurrentTopicId());
 }
 
 void TfrmTopicEditor::LockTopic() {

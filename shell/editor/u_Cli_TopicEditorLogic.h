@@ -67,6 +67,10 @@ public:
     // The content the held topic holds (empty: none, or no topic).
     QByteArray LoadContent() const;
 
+    // A topic of a server's project is read-only until this session locks it; one of this
+    // machine's is never.
+    bool ReadOnlyUntilLocked() const { return FStore.ServerMode(); }
+
     // The page of a kind: an unknown kind shows the normal page.
     static int PageOfKind(int aKind);
     // A topic is held and its project open: what the topic shows can be read.
