@@ -5,8 +5,6 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QKeyEvent>
