@@ -15,7 +15,7 @@ set(allowed
   "shell/main/fr_Cli_Welcome.cpp|0|5|until the command module reaches its users as an interface"
   "shell/main/u_Cli_RibbonMenus.cpp|2|0|the menus' data sources, until they take the project through a store"
   "shell/main/w_Cli_NewProject.cpp|0|1|until the command module reaches its users as an interface"
-  "shell/editor/fr_Cli_TopicEditor.cpp|1|7|until the topic editor and tree frames get their logic classes"
+  "shell/editor/fr_Cli_TopicEditor.cpp|0|7|the command module (its commands, their states, the style templates), until it reaches its users as an interface"
   "shell/editor/u_Cli_EditorPopupCommands.cpp|0|2|until the topic editor and tree frames get their logic classes"
   "shell/editor/u_Cli_RibbonEditing.cpp|2|9|until the topic editor and tree frames get their logic classes"
   "shell/editor/u_Cli_TopicEditorDrops.cpp|0|1|until the topic editor and tree frames get their logic classes"

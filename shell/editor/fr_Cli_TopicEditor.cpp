@@ -5,8 +5,6 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,8 +25,6 @@
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Types.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -85,7 +81,8 @@ private:
 
 }  // namespace
 
-TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
+TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner)
+    : TfrmBase(AOwner), FStore(FxnTopicEditorStore()), FLogic(*FStore) {
     setObjectName(QStringLiteral("frmTopicEditor"));
     auto& locator = container::ServiceLocator::global();
     FOptionsSettings = &locator.resolve<IFxnCliOptionsSettings>();
@@ -130,11 +127,11 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     change->setToolTip(FxnTr("Change topic kind"));
     headerLayout->addWidget(change);
     headerLayout->addStretch(1);
-    lblTopicHeaderKind = NewLinkLabel(HeaderKindCaption(0), header);
+    lblTopicHeaderKind = NewLinkLabel(TFxnTopicEditorLogic::HeaderKindCaption(0), header);
     lblTopicHeaderKind->setObjectName(QStringLiteral("lblTopicHeaderKind"));
     lblTopicHeaderKind->setToolTip(FxnTr("Change topic header"));
     headerLayout->addWidget(lblTopicHeaderKind);
-    lblTopicFooterKind = NewLinkLabel(FooterKindCaption(0), header);
+    lblTopicFooterKind = NewLinkLabel(TFxnTopicEditorLogic::FooterKindCaption(0), header);
     lblTopicFooterKind->setObjectName(QStringLiteral("lblTopicFooterKind"));
     lblTopicFooterKind->setToolTip(FxnTr("Change topic footer"));
     headerLayout->addWidget(lblTopicFooterKind);
@@ -232,16 +229,10 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
 
     // The URL and the file path reach the topic once edited.
     connect(edSpecifyUrl, &QLineEdit::editingFinished, this, [this] {
-        if (TmodDataConnection* c = OpenProjectConnection();
-            c && !Busy() && !FCurrentTopicId.isEmpty())
-            if (c->Topics().GetTopicUrlLink(FCurrentTopicId) != edSpecifyUrl->text())
-                c->Topics().SetTopicUrlLink(FCurrentTopicId, edSpecifyUrl->text());
+        if (!Busy()) FLogic.CommitUrl(edSpecifyUrl->text());
     });
     connect(edFilePath, &QLineEdit::editingFinished, this, [this] {
-        if (TmodDataConnection* c = OpenProjectConnection();
-            c && !Busy() && !FCurrentTopicId.isEmpty())
-            if (c->Topics().GetTopicUrlFile(FCurrentTopicId) != edFilePath->text())
-                c->Topics().SetTopicUrlFile(FCurrentTopicId, edFilePath->text());
+        if (!Busy()) FLogic.CommitFilePath(edFilePath->text());
     });
 
     connect(rvTopicContent, &TRVEditControl::Changed, this, [this] {
@@ -308,23 +299,24 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
             return;
         }
         // The open document takes the new templates in place: caret and undo stay.
-        if (!FCurrentTopicId.isEmpty() && !isHidden())
+        if (!FLogic.CurrentTopicId().isEmpty() && !isHidden())
             if (TmodGeneral* general = TmodGeneral::Instance()) {
                 FxnRemapStyleTemplates(*FStyle, general->RVStyleTemplates().StyleTemplates);
                 rvTopicContent->Format();
-                FContentModified = true;
+                FLogic.MarkContentModified();
                 SelectionChangedInEditor();
             }
     });
     add(ev->OnTopicKindChanged(), [this](const QString& anId, int, int aKind) {
-        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0) ShowKind(aKind);
+        if (!Busy() && anId.compare(FLogic.CurrentTopicId(), Qt::CaseInsensitive) == 0)
+            ShowKind(aKind);
     });
     add(ev->OnTopicHeaderKindChanged(), [this](const QString& anId, int, int aKind) {
-        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
+        if (!Busy() && anId.compare(FLogic.CurrentTopicId(), Qt::CaseInsensitive) == 0)
             ShowHeaderKind(aKind);
     });
     add(ev->OnTopicFooterKindChanged(), [this](const QString& anId, int, int aKind) {
-        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
+        if (!Busy() && anId.compare(FLogic.CurrentTopicId(), Qt::CaseInsensitive) == 0)
             ShowFooterKind(aKind);
     });
     // A library item renamed elsewhere: its placeholders in the open topic show the new name.
@@ -401,31 +393,8 @@ QString TfrmTopicEditor::GetCaption() {
     return FxnTr("Topic Editor");
 }
 
-QString TfrmTopicEditor::HeaderKindCaption(int aKind) {
-    switch (aKind) {
-        case 1:
-            return FxnTr("Header displays a custom title.");
-        case 2:
-            return FxnTr("Header is hidden.");
-        default:
-            return FxnTr("Header displays the topic's title.");
-    }
-}
-
-QString TfrmTopicEditor::FooterKindCaption(int aKind) {
-    switch (aKind) {
-        case 1:
-            return FxnTr("Footer displays a custom title.");
-        case 2:
-            return FxnTr("Footer is hidden.");
-        default:
-            return FxnTr("Footer displays the project's copyright.");
-    }
-}
-
 bool TfrmTopicEditor::Busy() const {
-    TmodDataConnection* c = TmodDataConnection::Instance();
-    return (c && c->Projects().GetProjectBusy()) || CreationMode() || FReloadingEditorContent;
+    return FLogic.ProjectBusy() || CreationMode() || FReloadingEditorContent;
 }
 
 int TfrmTopicEditor::ShownPage() const {
@@ -433,49 +402,39 @@ int TfrmTopicEditor::ShownPage() const {
 }
 
 QString TfrmTopicEditor::HeaderKindText() const {
-    return HeaderKindCaption(FHeaderKind);
+    return TFxnTopicEditorLogic::HeaderKindCaption(FHeaderKind);
 }
 
 QString TfrmTopicEditor::FooterKindText() const {
-    return FooterKindCaption(FFooterKind);
+    return TFxnTopicEditorLogic::FooterKindCaption(FFooterKind);
 }
 
 void TfrmTopicEditor::ShowKind(int aKind) {
-    // The pages stand in the order of the kinds; an unknown kind shows the normal page.
-    switch (FxnTopicKindOf(aKind)) {
-        case TFxnTopicKind::Empty:
-        case TFxnTopicKind::Url:
-        case TFxnTopicKind::File:
-            pcTopicKind->setCurrentIndex(aKind);
-            break;
-        default:
-            pcTopicKind->setCurrentIndex(FxnTopicKindValue(TFxnTopicKind::Normal));
-    }
-    if (TmodDataConnection* c = OpenProjectConnection(); c && !FCurrentTopicId.isEmpty()) {
+    pcTopicKind->setCurrentIndex(TFxnTopicEditorLogic::PageOfKind(aKind));
+    if (FLogic.HoldsTopic()) {
         const QSignalBlocker url(edSpecifyUrl), file(edFilePath);
-        edSpecifyUrl->setText(c->Topics().GetTopicUrlLink(FCurrentTopicId));
-        edFilePath->setText(c->Topics().GetTopicUrlFile(FCurrentTopicId));
+        edSpecifyUrl->setText(FLogic.TopicUrl());
+        edFilePath->setText(FLogic.TopicFilePath());
     }
 }
 
 void TfrmTopicEditor::ShowHeaderKind(int aKind) {
     FHeaderKind = aKind;
     lblTopicHeaderKind->setText(
-        QStringLiteral("<a href=\"#\">%1</a>").arg(HeaderKindCaption(aKind).toHtmlEscaped()));
+        QStringLiteral("<a href=\"#\">%1</a>")
+            .arg(TFxnTopicEditorLogic::HeaderKindCaption(aKind).toHtmlEscaped()));
 }
 
 void TfrmTopicEditor::ShowFooterKind(int aKind) {
     FFooterKind = aKind;
     lblTopicFooterKind->setText(
-        QStringLiteral("<a href=\"#\">%1</a>").arg(FooterKindCaption(aKind).toHtmlEscaped()));
+        QStringLiteral("<a href=\"#\">%1</a>")
+            .arg(TFxnTopicEditorLogic::FooterKindCaption(aKind).toHtmlEscaped()));
 }
 
 void TfrmTopicEditor::ConvertTo(TFxnTopicKind aKind) {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c || FCurrentTopicId.isEmpty()) return;
     // A URL or path being typed is stored first.
-    SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
-    c->Topics().SetTopicKind(FCurrentTopicId, FxnTopicKindValue(aKind));
+    FLogic.ConvertTo(aKind, [] { SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0); });
 }
 
 void TfrmTopicEditor::CommitPendingValue() {
@@ -497,10 +456,8 @@ void TfrmTopicEditor::ChooseFile() {
 }
 
 void TfrmTopicEditor::FollowTopicRows() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c) return;
-    dataset::TDAMemTable* table = &c->DoGetTable_UI(QStringLiteral("topics"));
-    if (table == FFollowedTopics) return;
+    dataset::TDAMemTable* table = FStore->TopicsTable();
+    if (!table || table == FFollowedTopics) return;
     FFollowedTopics = table;
     // A renamed or moved topic changes the breadcrumb at once. The observer holds the frame
     // weakly: it never reaches a frame that is gone, and a table that goes takes it along.
@@ -509,29 +466,22 @@ void TfrmTopicEditor::FollowTopicRows() {
     table->AddRowObserver([link](dataset::TDARowChange, const auto&) {
         if (auto frame = link.lock())
             QTimer::singleShot(0, *frame, [frame = *frame] {
-                if (!frame->FCurrentTopicId.isEmpty()) frame->UpdateBreadcrumb();
+                if (!frame->FLogic.CurrentTopicId().isEmpty()) frame->UpdateBreadcrumb();
             });
     });
 }
 
 void TfrmTopicEditor::UpdateBreadcrumb() {
-    TmodDataConnection* c = OpenProjectConnection();
     FBreadcrumb.clear();
-    if (!c || FCurrentTopicId.isEmpty()) {
+    if (!FLogic.HoldsTopic()) {
         BreadCrumbTopic->clear();
         return;
     }
-    TFxnTopics& topics = c->Topics();
     QStringList parts;
-    QString id = FCurrentTopicId;
-    // Up to the root, bounded by the number of topics against a broken chain.
-    for (int guard = 0; !id.isEmpty() && guard < 10000; ++guard) {
-        const QString caption = topics.GetTopicCaption(id);
-        FBreadcrumb.prepend(caption);
-        parts.prepend(QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(id.toHtmlEscaped(), caption.toHtmlEscaped()));
-        if (id.compare(topics.GetProjectTopic(), Qt::CaseInsensitive) == 0) break;
-        id = topics.GetTopicParent(id);
+    for (const auto& [id, caption] : FLogic.Breadcrumb()) {
+        FBreadcrumb << caption;
+        parts << QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(id.toHtmlEscaped(), caption.toHtmlEscaped());
     }
     BreadCrumbTopic->setText(parts.join(QStringLiteral(" &#x203A; ")));
 }
@@ -550,23 +500,20 @@ void TfrmTopicEditor::ApplySettings() {
 }
 
 void TfrmTopicEditor::UpdateLockInfo() {
-    TmodDataConnection* c = OpenProjectConnection();
-    const bool remote = c && c->IsServerMode();
-    pnlLock->setVisible(remote);
-    if (!remote) return;
-    SetIsReadOnly(true);
-    TFxnTopicLockStore store(*c);
-    pnlLock->ShowInfoFor(store, FCurrentTopicId);
+    IFxnTopicLockStore* store = FLogic.ReadOnlyUntilLocked() ? FStore->LockStore() : nullptr;
+    pnlLock->setVisible(store != nullptr);
+    // A project of this machine is edited freely, also after one of a server.
+    SetIsReadOnly(store != nullptr);
+    if (store) pnlLock->ShowInfoFor(*store, FLogic.CurrentTopicId());
 }
 
 void TfrmTopicEditor::LockTopic() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c || FCurrentTopicId.isEmpty()) return;
-    TFxnTopicLockStore store(*c);
+    IFxnTopicLockStore* store = FStore->LockStore();
+    if (!store || FLogic.CurrentTopicId().isEmpty()) return;
     auto& notification =
         container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>();
     const bool locked = TFxnTopicLockLogic::Lock(
-        store, FCurrentTopicId,
+        *store, FLogic.CurrentTopicId(),
         [&notification](const QString& aText, TMsgDlgType aType, TMsgDlgButtons aButtons) {
             return notification.NotifyUser(aText, aType, aButtons, -1);
         });
@@ -595,9 +542,8 @@ void TfrmTopicEditor::OnFirstTimeShown() {
 void TfrmTopicEditor::OnShow() {
     try {
         TfrmBase::OnShow();
-        FContentModified = false;
-        TmodDataConnection* c = OpenProjectConnection();
-        pnlLock->setVisible(c && c->IsServerMode());
+        FLogic.Shown();
+        pnlLock->setVisible(FStore->ServerMode());
         ApplyZoom(FOptionsSettings->GetZoomLevel());
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnShow"));
@@ -608,11 +554,11 @@ void TfrmTopicEditor::OnHide() {
     try {
         TfrmBase::OnHide();
         FHiding = true;
-        SaveContentToDb(false);
+        TfrmBase::SaveContentToDb(false);
+        FLogic.Leave([this] { return ContentBytes(); });
         FEditor->Document().Clear();
         FEditor->SetCaret(0, 0);
         rvTopicContent->Format();
-        FCurrentTopicId.clear();
         FHiding = false;
     } catch (const std::exception& e) {
         FHiding = false;
@@ -624,16 +570,18 @@ void TfrmTopicEditor::UpdateContent() {
     try {
         TfrmBase::UpdateContent();
         ApplySettings();
-        SaveContentToDb(false);
+        TfrmBase::SaveContentToDb(false);
         IFxnCliMainWindow* main = FxnMainWindow();
-        FCurrentTopicId = main ? main->CurrentIdTopic() : QString();
+        FLogic.ChangeTopic(main ? main->CurrentIdTopic() : QString(),
+                           [this] { return ContentBytes(); });
         ReloadTopicContent(false);
-        TmodDataConnection* c = OpenProjectConnection();
-        if (c && !FCurrentTopicId.isEmpty()) {
-            TFxnTopics& topics = c->Topics();
-            ShowKind(topics.GetTopicKind(FCurrentTopicId));
-            ShowHeaderKind(topics.GetTopicHeaderKind(FCurrentTopicId));
-            ShowFooterKind(topics.GetTopicFooterKind(FCurrentTopicId));
+        if (const std::optional<TFxnTopicEditorShown> shown = FLogic.Show()) {
+            pcTopicKind->setCurrentIndex(shown->Page);
+            const QSignalBlocker url(edSpecifyUrl), file(edFilePath);
+            edSpecifyUrl->setText(shown->Url);
+            edFilePath->setText(shown->FilePath);
+            ShowHeaderKind(shown->HeaderKind);
+            ShowFooterKind(shown->FooterKind);
         }
         UpdateBreadcrumb();
         FollowTopicRows();
@@ -681,11 +629,12 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
         FEditor = std::make_unique<TRVEditor>(*FDocument);
         rvTopicContent->SetEditor(FEditor.get());
         TFxnEditorHelper::RegisterView(FEditor.get(), FView.get());
-        TmodDataConnection* c = OpenProjectConnection();
         bool loaded = false;
-        if (c && !FCurrentTopicId.isEmpty()) {
-            std::unique_ptr<QBuffer> content = c->Topics().GetTopicContent(FCurrentTopicId);
-            if (content && content->size() > 0) loaded = LoadRVFFromStream(*FDocument, *content);
+        if (FLogic.HoldsTopic()) {
+            QByteArray bytes = FLogic.LoadContent();
+            QBuffer content(&bytes);
+            content.open(QIODevice::ReadOnly);
+            if (bytes.size() > 0) loaded = LoadRVFFromStream(*FDocument, content);
             if (!loaded) FDocument->Clear();
             // The stream holds the templates its styles use: the gallery offers the project's.
             TmodGeneral* general = TmodGeneral::Instance();
@@ -712,18 +661,15 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
 void TfrmTopicEditor::SaveContentToDb(bool doForceSaving) {
     try {
         TfrmBase::SaveContentToDb(doForceSaving);
-        if (doForceSaving) FContentModified = true;
-        TmodDataConnection* c = OpenProjectConnection();
-        if (!c || !FContentModified || FCurrentTopicId.isEmpty()) return;
-        TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
-        QByteArray bytes = SaveRVFToBytes(*FDocument);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        c->Topics().SetTopicContent(FCurrentTopicId, &buffer);
-        FContentModified = false;
+        FLogic.StoreContent(doForceSaving, [this] { return ContentBytes(); });
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.SaveContentToDb"));
     }
+}
+
+QByteArray TfrmTopicEditor::ContentBytes() {
+    TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
+    return SaveRVFToBytes(*FDocument);
 }
 
 void TfrmTopicEditor::FocusContent() {
@@ -733,52 +679,14 @@ void TfrmTopicEditor::FocusContent() {
         pcTopicKind->currentWidget()->setFocus();
 }
 
-QString TfrmTopicEditor::NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
-                                          const std::function<QString(const QString&)>& aParentOf,
-                                          const QString& aCurrent, const QString& aDefault,
-                                          const QString& aWhere, const QString& aParam2) {
-    const QString where = aWhere.trimmed().toLower();
-    if (where == QLatin1String("default")) return aDefault.isEmpty() ? aCurrent : aDefault;
-    if (anOrder.empty()) return {};
-    if (where == QLatin1String("first")) return anOrder.front().Id;
-    if (where == QLatin1String("last")) return anOrder.back().Id;
-    if (where == QLatin1String("parent")) return aParentOf(aCurrent);
-    const bool next = where == QLatin1String("next");
-    if (!next && where != QLatin1String("previous")) return {};
-    int at = -1;
-    for (int i = 0; i < int(anOrder.size()) && at < 0; ++i)
-        if (anOrder[size_t(i)].Id.compare(aCurrent, Qt::CaseInsensitive) == 0) at = i;
-    if (at < 0) return {};
-    const bool sibling =
-        aParam2.trimmed().compare(QLatin1String("sibling"), Qt::CaseInsensitive) == 0;
-    const QString parent = sibling ? aParentOf(aCurrent) : QString();
-    for (int i = at + (next ? 1 : -1); i >= 0 && i < int(anOrder.size()); i += next ? 1 : -1) {
-        const TFxnTopicsInfo& t = anOrder[size_t(i)];
-        if (t.Visibility != 0) continue;
-        if (sibling && aParentOf(t.Id).compare(parent, Qt::CaseInsensitive) != 0) continue;
-        return t.Id;
-    }
-    return {};
-}
-
 void TfrmTopicEditor::FollowLink(const QString& aTag) {
     if (aTag.isEmpty()) return;
     const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
-    IFxnCliMainWindow* main = FxnMainWindow();
-    TmodDataConnection* c = OpenProjectConnection();
     switch (link.Kind) {
         case TFxnHyperlinkKind::hlkTopic:
-            if (main && c && c->Topics().GetTopicLevel(link.Param1) > 0)
-                main->SetCurrentIdTopic(link.Param1);
-            break;
         case TFxnHyperlinkKind::hlkNavigation:
-            if (main && c) {
-                TFxnTopics& topics = c->Topics();
-                const QString target = NavigationTarget(
-                    topics.GetTopicList(false),
-                    [&topics](const QString& anId) { return topics.GetTopicParent(anId); },
-                    FCurrentTopicId, c->Projects().GetProjectDefaultTopic(), link.Param1,
-                    link.Param2);
+            if (IFxnCliMainWindow* main = FxnMainWindow()) {
+                const QString target = FLogic.LinkedTopic(link.Kind, link.Param1, link.Param2);
                 if (!target.isEmpty()) main->SetCurrentIdTopic(target);
             }
             break;
@@ -793,10 +701,9 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
                     target);
                 break;
             }
-            const QString project = c ? c->Projects().GetProjectName() : QString();
             QString path;
-            if (FileLinkAction(target, project.isEmpty() ? QString() : QFileInfo(project).path(),
-                               path) == TFileLinkAction::Nothing)
+            if (TFxnTopicEditorLogic::FileLinkAction(target, FStore->ProjectFolder(), path) ==
+                TFxnFileLinkAction::Nothing)
                 break;
             if (OpenLocalPathHook)
                 OpenLocalPathHook(path);
@@ -809,45 +716,8 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
     }
 }
 
-TfrmTopicEditor::TFileLinkAction TfrmTopicEditor::FileLinkAction(const QString& aTarget,
-                                                                 const QString& aProjectFolder,
-                                                                 QString& aPath) {
-    aPath.clear();
-    QString local = aTarget.trimmed();
-    if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(local);
-        // Only this machine's files: a host names another machine's share.
-        const bool otherHost = !url.host().isEmpty() && url.host() != QLatin1String("localhost");
-        if (!url.isValid() || !url.isLocalFile() || otherHost) return TFileLinkAction::Nothing;
-        local = url.toLocalFile();
-    }
-    if (local.isEmpty()) return TFileLinkAction::Nothing;
-    if (QDir::isRelativePath(local)) {
-        if (aProjectFolder.isEmpty()) return TFileLinkAction::Nothing;
-        local = QDir(aProjectFolder).absoluteFilePath(local);
-    }
-    const QFileInfo info(QDir::cleanPath(local));
-    const bool safe = info.exists() && info.isFile() && !info.isExecutable() &&
-                      info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
-    if (safe) {
-        aPath = info.canonicalFilePath();
-        return TFileLinkAction::Open;
-    }
-    // Shown, never run: the nearest folder that exists.
-    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    while (!QFileInfo(folder).isDir()) {
-        const QString up = QFileInfo(folder).path();
-        if (up == folder) return TFileLinkAction::Nothing;
-        folder = up;
-    }
-    aPath = folder;
-    return TFileLinkAction::ShowFolder;
-}
-
 void TfrmTopicEditor::ContentChanged() {
-    if (Busy()) return;
-    FContentModified = true;
-    if (TmodDataConnection* c = OpenProjectConnection()) c->Projects().SetProjectModified(true);
+    if (!Busy()) FLogic.ContentChanged();
 }
 
 // ---- Context menu and live spelling -------------------------------------------------------------
@@ -944,14 +814,12 @@ void TfrmTopicEditor::PopupMenuAtCaret() {
 }
 
 spelling::SpellChecker* TfrmTopicEditor::SpellChecker() {
-    TmodDataConnection* c = OpenProjectConnection();
-    IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr;
+    IFxnDictionaries* dictionaries = FStore->Dictionaries();
     return dictionaries ? &dictionaries->_SpellChecker() : nullptr;
 }
 
 void TfrmTopicEditor::UpdateLiveSpell() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr) {
+    if (IFxnDictionaries* dictionaries = FStore->Dictionaries()) {
         try {
             dictionaries->UpdateLiveSpell();
         } catch (const std::exception& e) {

@@ -17,6 +17,7 @@
 #include "richtext/RVEdit.h"
 #include "richtext/RVStyle.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "shell/editor/u_Cli_TopicEditorLogic.h"
 #include "shell/main/fr_Cli_Base.h"
 #include "data/Fxn.Data.Domain.h"
 
@@ -77,8 +78,8 @@ public:
     void FocusContent() override;
 
     // The topic whose content the editor holds, and whether it changed since it was loaded.
-    QString CurrentTopicId() const { return FCurrentTopicId; }
-    bool ContentModified() const { return FContentModified; }
+    QString CurrentTopicId() const { return FLogic.CurrentTopicId(); }
+    bool ContentModified() const { return FLogic.ContentModified(); }
     bool IsReadOnly() const { return FIsReadOnly; }
     void SetIsReadOnly(bool aValue);
     // A character selection applied by the next reload (-1: none).
@@ -110,15 +111,6 @@ public:
     // default topic for the navigation "default"), web and file links open outside.
     void FollowLink(const QString& aTag);
 
-    // The topic a navigation link leads to from the current topic: "default" (the default topic,
-    // else the current one), "first", "last", "parent", "previous" and "next" in the order of the
-    // topics (siblings only when aParam2 is "sibling"; topics hidden from the table of contents
-    // skipped). Empty when it leads nowhere.
-    static QString NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
-                                    const std::function<QString(const QString&)>& aParentOf,
-                                    const QString& aCurrent, const QString& aDefault,
-                                    const QString& aWhere, const QString& aParam2);
-
     // The suggestions the context menu offers for a misspelled word: more than ten keep the
     // first nine.
     static QStringList SpellingSuggestions(const QStringList& aSuggestions);
@@ -129,19 +121,8 @@ public:
         return FPopupMenuService.get();
     }
 
-    // What Ctrl+click does with a file link (a path relative to the project's folder, an
-    // absolute one or a "file:" address): an existing regular file that is neither executable
-    // nor a desktop entry opens; anything else is shown in its folder, never started. The
-    // answer names the file or folder to hand to the desktop (empty: nothing to show).
-    enum class TFileLinkAction { Open, ShowFolder, Nothing };
-    static TFileLinkAction FileLinkAction(const QString& aTarget, const QString& aProjectFolder,
-                                          QString& aPath);
     // How the desktop opens a local file or folder (tests replace it).
     static inline std::function<void(const QString& aLocalPath)> OpenLocalPathHook;
-
-    // The texts of the header and footer labels for their kinds.
-    static QString HeaderKindCaption(int aKind);
-    static QString FooterKindCaption(int aKind);
 
 protected:
     bool event(QEvent* e) override;
@@ -160,6 +141,8 @@ private:
     void UpdateLockInfo();
     void ApplySettings();
     void ContentChanged();
+    // The document's content as the topic stores it (its new pictures taken into the library).
+    QByteArray ContentBytes();
     void AfterPaste();
     // The caret or selection moved: the ribbon's contextual tabs and font boxes follow.
     void SelectionChangedInEditor();
@@ -191,8 +174,6 @@ private:
     std::unique_ptr<TRVStyle> FStyle;
     std::unique_ptr<TRVDocument> FDocument;
     std::unique_ptr<TRVEditor> FEditor;
-    bool FContentModified = false;
-    QString FCurrentTopicId;
     bool FHiding = false;
     bool FNeedChangeStyleTemplates = false;
     bool FReloadingEditorContent = false;
@@ -209,6 +190,9 @@ private:
     QLineEdit* edFilePath = nullptr;
     std::vector<QWidget*> FPageHeaders;
     std::unique_ptr<IFxnEditorView> FView;
+    // The rules, over the project's store.
+    std::unique_ptr<IFxnTopicEditorStore> FStore;
+    TFxnTopicEditorLogic FLogic;
     int FLastTextStyleNo = -1;
     QString FLastFontName;
     // The styles at the caret last told to the debug window (text, paragraph, template).
@@ -216,7 +200,7 @@ private:
     int FHeaderKind = 0;
     int FFooterKind = 0;
     QStringList FBreadcrumb;
-    void* FFollowedTopics = nullptr;
+    const void* FFollowedTopics = nullptr;
     std::shared_ptr<TfrmTopicEditor*> FRowsLink;
 };
 

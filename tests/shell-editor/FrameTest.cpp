@@ -37,7 +37,7 @@ TEST(TopicEditorFileLinks, OnlyPlainExistingDocumentsOpen) {
     make("run.sh", true);
     make("start.desktop", false);
     QDir(dir.path()).mkdir("docs");
-    using A = TfrmTopicEditor::TFileLinkAction;
+    using A = TFxnFileLinkAction;
     const QString folder = QDir(dir.path()).canonicalPath();
     struct Case {
         QString target;
@@ -55,12 +55,12 @@ TEST(TopicEditorFileLinks, OnlyPlainExistingDocumentsOpen) {
     };
     for (const Case& c : cases) {
         QString path;
-        EXPECT_EQ(TfrmTopicEditor::FileLinkAction(c.target, folder, path), c.action)
+        EXPECT_EQ(TFxnTopicEditorLogic::FileLinkAction(c.target, folder, path), c.action)
             << c.target.toStdString();
         EXPECT_EQ(path, c.path) << c.target.toStdString();
     }
     QString path;
-    EXPECT_EQ(TfrmTopicEditor::FileLinkAction("guide.pdf", QString(), path), A::Nothing);
+    EXPECT_EQ(TFxnTopicEditorLogic::FileLinkAction("guide.pdf", QString(), path), A::Nothing);
 }
 
 namespace {

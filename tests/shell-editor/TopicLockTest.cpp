@@ -1,5 +1,6 @@
 // The topic editor's lock panel: the texts and steps of Lock over a stand-in store, then in the
-// window against the server program on loopback, with a topic locked by another session.
+// window against the server program on loopback, with a topic locked by another session; a project
+// of this machine shown in the same frame afterwards is editable.
 #include <QFileInfo>
 #include <QTest>
 
@@ -151,4 +152,35 @@ TEST_F(RemoteTopic, ATopicLockedElsewhereNamesItsUserAndLockForcesIt) {
     EXPECT_FALSE(frame()->Editor()->ReadOnly());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].Msg, TFxnTopicLockLogic::kNowLocked);
+}
+
+TEST_F(RemoteTopic, AProjectOfThisMachineAfterAServersIsEditable) {
+    if (!QFileInfo(ServerProgram::Program()).isExecutable()) GTEST_SKIP() << "no fxn7svr";
+    ASSERT_TRUE(AddUser(server, "bob"));
+    ASSERT_TRUE(server.Start());
+    TcpClient other(server.port);
+    ASSERT_TRUE(other.Login("bob", kPassword));
+    ASSERT_FALSE(other.New("shared.fxn").isEmpty());
+    connection->ConnectToServer(server.address, QString::number(server.port), "alice", kPassword);
+    ASSERT_TRUE(general->OpenProject("shared.fxn", true, true));
+    const QString shared = connection->Topics().CreateTopic();
+    window->SetCurrentIdTopic(shared);
+    settle();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_TRUE(frame()->IsReadOnly());
+
+    // The same frame shows the topics of a project of this machine: no lock, nothing read-only.
+    connection->DisconnectFromServer();
+    settle();
+    const QStringList lines{"Alpha"};
+    ASSERT_TRUE(general->NewProject("Local", 1033, &lines, path("local.fxn"), false));
+    settle();
+    const TFxnTopicsInfoArray topics = connection->Topics().GetTopicList(false);
+    ASSERT_FALSE(topics.empty());
+    window->SetCurrentIdTopic(topics.front().Id);
+    settle();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_FALSE(frame()->LockPanel()->isVisible());
+    EXPECT_FALSE(frame()->IsReadOnly());
+    EXPECT_FALSE(frame()->Editor()->ReadOnly());
 }

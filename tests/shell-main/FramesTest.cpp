@@ -279,7 +279,7 @@ TEST(TopicEditorNavigation, LinksLeadThroughTheTopicsInOrder) {
         {"B", "", "elsewhere", "", ""},   {"X", "", "next", "", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TfrmTopicEditor::NavigationTarget(
+        EXPECT_EQ(TFxnTopicEditorLogic::NavigationTarget(
                       order, parentOf, QLatin1String(c.current), QLatin1String(c.defaultTopic),
                       QLatin1String(c.where), QLatin1String(c.param2)),
                   QString::fromLatin1(c.expected))
