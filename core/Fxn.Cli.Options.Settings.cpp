@@ -232,8 +232,8 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
                 for (const settings::RegistryValue& v : recent->values())
                     if (v.type == settings::ValueType::String &&
                         AbsoluteTrimmed(v.text).compare(item.path, Qt::CaseInsensitive) == 0) {
-                        item.opened = QDateTime::fromString(
-                            opened->readString(v.name), Qt::ISODate);
+                        item.opened =
+                            QDateTime::fromString(opened->readString(v.name), Qt::ISODate);
                         break;
                     }
 
@@ -493,9 +493,9 @@ void TFxnCliOptionsSettings::AddRecentProject(const QString& aValue) {
 
 bool TFxnCliOptionsSettings::RemoveRecentProject(const QString& aPath) {
     const QString path = AbsoluteTrimmed(aPath);
-    const auto found = std::find_if(FRecentProjects.begin(), FRecentProjects.end(), [&](const auto& i) {
-        return i.path.compare(path, Qt::CaseInsensitive) == 0;
-    });
+    const auto found =
+        std::find_if(FRecentProjects.begin(), FRecentProjects.end(),
+                     [&](const auto& i) { return i.path.compare(path, Qt::CaseInsensitive) == 0; });
     if (path.isEmpty() || found == FRecentProjects.end()) return false;
     FRecentProjects.erase(found);
     SaveRecentLists();

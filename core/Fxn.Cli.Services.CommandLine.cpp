@@ -154,12 +154,12 @@ void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
     b.AddOption(Text(
         "only", "x", "Only specified build names",
         [this](const QString& v) { FOptionsBuild->AddOnly(v); }, true));
-    b.AddOption(Text("jobs", "j", "Jobs of each build (1: one at a time)",
-                     [this](const QString& v) {
-                         bool ok = false;
-                         const int jobs = v.trimmed().toInt(&ok);
-                         FOptionsBuild->SetJobs(ok && jobs > 0 ? jobs : 0);
-                     }));
+    b.AddOption(
+        Text("jobs", "j", "Jobs of each build (1: one at a time)", [this](const QString& v) {
+            bool ok = false;
+            const int jobs = v.trimmed().toInt(&ok);
+            FOptionsBuild->SetJobs(ok && jobs > 0 ? jobs : 0);
+        }));
     b.AddOption(Text(
         "output", "o", "Override output path",
         [this](const QString& v) { FOptionsBuild->AddOutputOverride(v); }, true));

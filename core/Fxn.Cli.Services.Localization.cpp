@@ -45,15 +45,12 @@ const TFxnLocaleInfo* RowOfLcid(std::uint32_t lcid) {
 // The table's codes that are no locale names: Qt would read them as another country's.
 struct TFxnLegacyLocale {
     const char* Code;
-    const char* QtName;   // the locale Qt knows by another name, or none
-    const char* Region;   // the region's name where Qt has none
+    const char* QtName;  // the locale Qt knows by another name, or none
+    const char* Region;  // the region's name where Qt has none
 };
 const TFxnLegacyLocale kLegacyLocales[] = {
-    {"zh-c", "zh_CN", nullptr},
-    {"zh-h", "zh_HK", nullptr},
-    {"zh-s", "zh_SG", nullptr},
-    {"zh-m", "zh_MO", nullptr},
-    {"en-cb", nullptr, "Caribbean"},
+    {"zh-c", "zh_CN", nullptr}, {"zh-h", "zh_HK", nullptr},      {"zh-s", "zh_SG", nullptr},
+    {"zh-m", "zh_MO", nullptr}, {"en-cb", nullptr, "Caribbean"},
 };
 
 const TFxnLegacyLocale* LegacyLocaleOf(const QString& tableName) {

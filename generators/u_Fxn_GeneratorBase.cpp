@@ -356,8 +356,8 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
             const QString title = FProject ? FProject->GetProjectTitle() : QString();
             fileName = TFxnOutputNameLogic::DefaultOutput(
                 withSlash(FEnv.OutputUserPath),
-                TFxnOutputNameLogic::ProjectFolder(FProject ? FProject->GetProjectName() : QString(),
-                                                   false, title),
+                TFxnOutputNameLogic::ProjectFolder(
+                    FProject ? FProject->GetProjectName() : QString(), false, title),
                 Kind(), TFxnOutputNameLogic::FileName(title), ext);
         }
         SetFileName(fileName);
@@ -368,8 +368,9 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         // "../x" leads out of the project's folder: only the author, asked, may send it there.
         if (refusal.isEmpty() && !FClimbingOutput.isEmpty() &&
             !(FEnv.ConfirmOutputOutside && FEnv.ConfirmOutputOutside(FClimbingOutput, FFileName)))
-            refusal = QStringLiteral("The output \"%1\" climbs out of the project's folder to "
-                                     "\"%2\": give the full path to build there")
+            refusal = QStringLiteral(
+                          "The output \"%1\" climbs out of the project's folder to "
+                          "\"%2\": give the full path to build there")
                           .arg(FClimbingOutput, FFileName);
         if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
             DiagnosticLog(QStringLiteral("Invalid FileName"));
@@ -701,8 +702,8 @@ TFxnGeneratorBase::PoolEntry* TFxnGeneratorBase::poolFile(const QString& aFileNa
             FMadeFolders.insert(folder);
         }
         entry.Path = aFileName;
-        entry.TempPath = folder + QStringLiteral("/.") + target.fileName() +
-                         QStringLiteral(".fxn-part");
+        entry.TempPath =
+            folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".fxn-part");
     } else {
         // Written again after it left the open files: its worker is done with it first, and
         // bytes found the same as the old file's are taken back from it.
@@ -789,8 +790,7 @@ int oldFileMatch(const QString& aPath, const QByteArray& aBytes) {
 // waited for. The system's message when that fails.
 QString writeToFile(const QString& aPath, const QByteArray& aBytes, bool isNew) {
     const QByteArray name = QFile::encodeName(aPath);
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW |
-                      (isNew ? O_CREAT | O_EXCL : O_APPEND);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (isNew ? O_CREAT | O_EXCL : O_APPEND);
     int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0 && isNew && errno == EEXIST && ::unlink(name.constData()) == 0)
         fd = ::open(name.constData(), flags, 0666);
@@ -824,8 +824,8 @@ void TFxnGeneratorBase::settlePoolEntry(PoolEntry& anEntry, bool isOldKept) {
             anEntry.SameHash =
                 qHashBits(anEntry.Pending.constData(), size_t(anEntry.Pending.size()), 0);
         } else if (anEntry.State != PoolEntry::psSame) {
-            anEntry.Error = writeToFile(anEntry.TempPath, anEntry.Pending,
-                                        anEntry.State == PoolEntry::psNew);
+            anEntry.Error =
+                writeToFile(anEntry.TempPath, anEntry.Pending, anEntry.State == PoolEntry::psNew);
             anEntry.State = PoolEntry::psWritten;
             anEntry.NeedsSync = true;
         }
@@ -856,10 +856,11 @@ void TFxnGeneratorBase::removeStaleTemporaryFiles() {
     const QString suffix = QStringLiteral(".fxn-part");
     std::set<QString> folders;
     for (const auto& [key, entry] : FFilePool)
-        if (entry.State != PoolEntry::psWritten) folders.insert(QFileInfo(entry.Path).absolutePath());
+        if (entry.State != PoolEntry::psWritten)
+            folders.insert(QFileInfo(entry.Path).absolutePath());
     for (const QString& folder : folders) {
-        const QStringList names = QDir(folder).entryList(
-            {QStringLiteral(".*") + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList names = QDir(folder).entryList({QStringLiteral(".*") + suffix},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
             const QString page = folder + u'/' + name.mid(1, name.size() - 1 - suffix.size());
             const auto it = FFilePool.find(QDir::cleanPath(page).toLower());

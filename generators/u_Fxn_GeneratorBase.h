@@ -199,10 +199,10 @@ private:
     // stays whole until the new one is.
     struct PoolEntry {
         enum TState {
-            psNew,      // nothing settled yet: every byte is in Pending
-            psSame,     // the old file begins with the bytes so far (SameSize, SameHash), or
-                        // holds exactly them (SameWhole)
-            psWritten   // the bytes so far are in the temporary file
+            psNew,     // nothing settled yet: every byte is in Pending
+            psSame,    // the old file begins with the bytes so far (SameSize, SameHash), or
+                       // holds exactly them (SameWhole)
+            psWritten  // the bytes so far are in the temporary file
         };
         QString Path, TempPath;
         QByteArray Pending;  // written since the entry was last settled

@@ -1,8 +1,8 @@
 // Word builds: the paginated document laid out once so that the table of contents gets its page
-// numbers, then saved as DOCX or RTF (as the output file is named) with the report template's headers and
-// footers, a title page when the first-page header differs and facing pages when the even-pages
-// header does. A document in parts is written to DOCX part by part, each packed part read back
-// only while it is written; RTF is written from the whole document.
+// numbers, then saved as DOCX or RTF (as the output file is named) with the report template's
+// headers and footers, a title page when the first-page header differs and facing pages when the
+// even-pages header does. A document in parts is written to DOCX part by part, each packed part
+// read back only while it is written; RTF is written from the whole document.
 #pragma once
 
 #include <memory>

@@ -132,7 +132,7 @@ int searchThreads() {
 }  // namespace
 
 TFxnJsSearchEngine::TWordCounts TFxnJsSearchEngine::CountWords(const QString& aText,
-                                                                  int aMinLength) {
+                                                               int aMinLength) {
     TWordCounts words;
     QHash<QString, int> at;  // word -> its place in words
     QString folded;
@@ -243,8 +243,7 @@ void TFxnJsSearchEngine::AddSearchData(const QString& aSearchData,
         if (FPending.size() >= kPendingTexts) CountPending();
         return;
     }
-    eachWord(aSearchData,
-             [&](QStringView aWord) { AddWord(aWord, index, nMinWordLength); });
+    eachWord(aSearchData, [&](QStringView aWord) { AddWord(aWord, index, nMinWordLength); });
 }
 
 void TFxnJsSearchEngine::ClearSearchData() {

@@ -271,9 +271,9 @@ private:
     };
     struct Page {
         std::vector<Entry> Entries;
-        QHash<QString, QString> AnchorTopics;  // every anchor of the page -> its topic
+        QHash<QString, QString> AnchorTopics;   // every anchor of the page -> its topic
         QHash<QString, QString> AnchorsNoCase;  // lower-case anchor -> the first so named
-        QString TopTopic;                      // the topic starting at the page top
+        QString TopTopic;                       // the topic starting at the page top
     };
     QStringList FPages;
     QHash<QString, Page> FPageData;

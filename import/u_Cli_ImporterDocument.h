@@ -93,7 +93,7 @@ private:
 
     QHash<QString, QString> FAnchorsSubstitutions;  // lower-case generated name -> existing
     TFxnImporterDocumentSections FSections;
-    QString FWholeTopic;        // the topic of an import that does not split
+    QString FWholeTopic;  // the topic of an import that does not split
     TFxnImportedFile FImported;
     int FDroppedFragments = 0;  // links to anchors no section holds
     int FDeadLinks = 0;         // links to pages nowhere beside the document

@@ -7,8 +7,9 @@
 //   and the default output path has no extension.
 // - The default output path is <user output folder><project>/<folder>/<file>.<extension>: each
 //   project has a folder of its own there, the file is named after the project's title in any
-//   script (both by TFxnOutputNameLogic). The folder comes from the build's name, so it is made a single plain folder name:
-//   path separators and control characters are dropped, and a name that is then empty, "." or
+//   script (both by TFxnOutputNameLogic). The folder comes from the build's name, so it is made a
+//   single plain folder name: path separators and control characters are dropped, and a name that
+//   is then empty, "." or
 //   ".." gives way to the build's kind (and the kind, cleaned the same way, to no folder), so a
 //   build name can never lead the output outside the user output folder. The template's extension
 //   is cleaned the same way.

@@ -12,7 +12,15 @@ constexpr int kMaxFileNameBytes = 200;
 bool forbidden(char32_t u) {
     if (u < 32 || u == 0x7f) return true;
     switch (u) {
-        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '/':
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return true;
         default:
             return false;

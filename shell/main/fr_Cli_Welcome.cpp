@@ -499,10 +499,9 @@ void TfrmWelcome::DoDisplayRssContent(const QList<TFxnRssItem>& anItems,
                          {{FxnTr("An error occurred while requesting Folionix's RSS Feed"),
                            "Error Title",
                            {}}});
-            addParagraph(c, first, "Error",
-                         {{FxnTr("Please make sure that you are connected to the Internet."),
-                           "Error",
-                           {}}});
+            addParagraph(
+                c, first, "Error",
+                {{FxnTr("Please make sure that you are connected to the Internet."), "Error", {}}});
             addParagraph(c, first, "Error",
                          {{FxnTr("You can stay informed about Folionix news by browsing the "
                                  "Folionix home page at") +

@@ -18,8 +18,7 @@ namespace fxn {
 namespace {
 
 // The last connection's fields in the settings.
-const QString kRemoteServerKey =
-    QLatin1String(kFxnSettingsKey) + QStringLiteral("\\RemoteServer");
+const QString kRemoteServerKey = QLatin1String(kFxnSettingsKey) + QStringLiteral("\\RemoteServer");
 
 class TFxnConnectionServerSession : public IFxnServerSession {
 public:

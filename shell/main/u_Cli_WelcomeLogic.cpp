@@ -14,7 +14,8 @@ QString TFxnWelcomeLogic::FolderText(const QString& aPath, const QString& aHome)
     const QString home = QDir::cleanPath(aHome);
     if (!home.isEmpty() && home != QLatin1String("/")) {
         if (folder == home) return QStringLiteral("~");
-        if (folder.startsWith(home + QLatin1Char('/'))) return QStringLiteral("~") + folder.mid(home.size());
+        if (folder.startsWith(home + QLatin1Char('/')))
+            return QStringLiteral("~") + folder.mid(home.size());
     }
     return folder;
 }
@@ -28,7 +29,8 @@ QString TFxnWelcomeLogic::OpenedText(const QDateTime& anOpened, const QDateTime&
     QString format = aLocale.timeFormat(QLocale::ShortFormat);
     format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
     const QString hour = aLocale.toString(local.time(), format);
-    if (local.date() == today) return FxnTr("opened today at %s").replace(QLatin1String("%s"), hour);
+    if (local.date() == today)
+        return FxnTr("opened today at %s").replace(QLatin1String("%s"), hour);
     if (local.date() == today.addDays(-1))
         return FxnTr("opened yesterday at %s").replace(QLatin1String("%s"), hour);
     return FxnTr("opened on %s")

@@ -22,8 +22,8 @@ namespace fxn {
 
 struct TFxnWelcomeEntry {
     QString Path;
-    QString Caption;   // the file's name
-    QString Details;   // the folder and when it was last opened, or that it is gone
+    QString Caption;  // the file's name
+    QString Details;  // the folder and when it was last opened, or that it is gone
     bool Missing = false;
     // Both lines as the list shows them (its accessible name too).
     QString Text() const { return Caption + QLatin1Char('\n') + Details; }
@@ -32,10 +32,10 @@ struct TFxnWelcomeEntry {
 class TFxnWelcomeLogic {
 public:
     // aExists tells whether a file is there; aNow and aHome as the program sees them.
-    static QList<TFxnWelcomeEntry> Entries(const std::vector<TFxnCliOptionsSettingsRecentItem>& aRecent,
-                                           int aShown, const std::function<bool(const QString&)>& aExists,
-                                           const QDateTime& aNow, const QString& aHome,
-                                           const QLocale& aLocale = QLocale());
+    static QList<TFxnWelcomeEntry> Entries(
+        const std::vector<TFxnCliOptionsSettingsRecentItem>& aRecent, int aShown,
+        const std::function<bool(const QString&)>& aExists, const QDateTime& aNow,
+        const QString& aHome, const QLocale& aLocale = QLocale());
     static QString FolderText(const QString& aPath, const QString& aHome);
     static QString OpenedText(const QDateTime& anOpened, const QDateTime& aNow,
                               const QLocale& aLocale = QLocale());

@@ -33,9 +33,9 @@ class RegistryKey;
 }
 
 struct TFxnProjectView {
-    QString Project;        // the project's key (ProjectKey)
-    QString Topic;          // the id of the selected topic
-    QStringList Toc;        // the trees' lines
+    QString Project;  // the project's key (ProjectKey)
+    QString Topic;    // the id of the selected topic
+    QStringList Toc;  // the trees' lines
     QStringList Keywords;
     QStringList Library;
     bool operator==(const TFxnProjectView&) const = default;

@@ -1464,8 +1464,8 @@ void TwinMain::RestoreProjectView() {
     const auto [connection, project] = openProject();
     if (project.isEmpty()) return;
     const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
-    const TFxnProjectView view =
-        TFxnWindowStateLogic::ViewOf(TFxnWindowStateLogic::Read(root.openKey(kProjectViewsKey)), project);
+    const TFxnProjectView view = TFxnWindowStateLogic::ViewOf(
+        TFxnWindowStateLogic::Read(root.openKey(kProjectViewsKey)), project);
     // The project file's own lines were applied as it opened; the user's, newer, win.
     const QStringList stored = connection->ProjectsMeta()
                                    .GetItemMetaListValue(connection->Projects().GetProjectId(),

@@ -31,9 +31,8 @@ QString upperFirst(QString s) {
 
 const std::vector<TFxnConfigurationLogic::CheckField>& TFxnConfigurationLogic::CheckFields() {
     static const std::vector<CheckField> fields{
-        {"cbShowRss",
-         "Load and display the news feed in the welcome page (read from the Internet)", P::General,
-         G::General, &S::GetShowRss, &S::SetShowRss},
+        {"cbShowRss", "Load and display the news feed in the welcome page (read from the Internet)",
+         P::General, G::General, &S::GetShowRss, &S::SetShowRss},
         {"cbShowRuler", "Show the ruler in the topic editor", P::General, G::General,
          &S::GetShowRuler, &S::SetShowRuler},
         {"cbShowBreadCrumb", "Show the navigation bar with breadcrumb editor", P::General,

@@ -80,22 +80,27 @@ FxnProjects.SetProjectDefaultTopic(ids[0]);
 FxnProjects.SaveProject;
 FxnProjects.CloseProject;
 )")
-                                                  .arg(project, dir.path()));
+                                          .arg(project, dir.path()));
         ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
     }
     RunResult Script(const QString& aCode) {
-        return Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-execute=") + aCode});
+        return Start(
+            {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-execute=") + aCode});
     }
     // Changes the project with script code run on it and saved.
     void Change(const QString& aCode) {
-        const RunResult r = Script(QStringLiteral("FxnProjects.OpenProject('%1', False);\n%2\n"
-                                                  "FxnProjects.SaveProject;\nFxnProjects.CloseProject;")
-                                       .arg(project, aCode));
+        const RunResult r =
+            Script(QStringLiteral("FxnProjects.OpenProject('%1', False);\n%2\n"
+                                  "FxnProjects.SaveProject;\nFxnProjects.CloseProject;")
+                       .arg(project, aCode));
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     }
     QString SiteBuildInto(const QString& aFolder, int aJobs, bool isFull = false) {
-        QStringList args = {project, QStringLiteral("-s"), QStringLiteral("build"),
-                            QStringLiteral("-only=") + kSite, QStringLiteral("-jobs=%1").arg(aJobs),
+        QStringList args = {project,
+                            QStringLiteral("-s"),
+                            QStringLiteral("build"),
+                            QStringLiteral("-only=") + kSite,
+                            QStringLiteral("-jobs=%1").arg(aJobs),
                             QStringLiteral("-output=%1:%2index.html").arg(kSite, aFolder)};
         if (isFull) args << QStringLiteral("-full");
         const RunResult r = Start(args);
@@ -105,7 +110,8 @@ FxnProjects.CloseProject;
 };
 
 TEST_F(SiteBuild, ManyJobsWriteTheFilesOneJobWrites) {
-    const QString one = dir.filePath(QStringLiteral("one/")), many = dir.filePath(QStringLiteral("many/"));
+    const QString one = dir.filePath(QStringLiteral("one/")),
+                  many = dir.filePath(QStringLiteral("many/"));
     SiteBuildInto(one, 1);
     SiteBuildInto(many, 4);
     const Tree a = ReadTree(one), b = ReadTree(many);
@@ -134,13 +140,17 @@ TEST_F(SiteBuild, ARebuildReplacesOnlyTheFilesThatChange) {
                                 "FxnEditor.SetAsTopicContent(ed, t);\n"
                                 "FxnEditor.DestroyTemporaryEditor(ed);")
                      .arg(dir.path()),
-         {"t08.html"}, 4},
-        {"one topic's caption", topic + QStringLiteral("FxnTopics.SetTopicCaption(t, 'Renamed');\n"
-                                        "FxnTopics.SetTopicHelpId(t, 't08');"),
-         {"t08.html", "t07.html", "t09.html", "toc-data.js", "toc.html"}, 10},
+         {"t08.html"},
+         4},
+        {"one topic's caption",
+         topic + QStringLiteral("FxnTopics.SetTopicCaption(t, 'Renamed');\n"
+                                "FxnTopics.SetTopicHelpId(t, 't08');"),
+         {"t08.html", "t07.html", "t09.html", "toc-data.js", "toc.html"},
+         10},
         {"the project's title",
          QStringLiteral("FxnProjects.SetProjectTitle('Another title');"),
-         {"t01.html", "t20.html", "index.html", "toc.html"}, 1000},
+         {"t01.html", "t20.html", "index.html", "toc.html"},
+         1000},
     };
     const QString site = dir.filePath(QStringLiteral("site/"));
     SiteBuildInto(site, 4);
@@ -164,8 +174,8 @@ TEST_F(SiteBuild, ARebuildReplacesOnlyTheFilesThatChange) {
             EXPECT_EQ(kept, same && !c.full) << name.toStdString();
         }
         for (const QString& name : c.mustChange)
-            EXPECT_TRUE(replaced.contains(name)) << name.toStdString() << " in "
-                                                 << replaced.join(u' ').toStdString();
+            EXPECT_TRUE(replaced.contains(name))
+                << name.toStdString() << " in " << replaced.join(u' ').toStdString();
         EXPECT_LE(replaced.size(), c.mostChanged) << replaced.join(u' ').toStdString();
     }
 }

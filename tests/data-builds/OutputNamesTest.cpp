@@ -39,7 +39,8 @@ TEST(OutputNames, AFileNameKeepsTheLettersOfEveryScript) {
 }
 
 TEST(OutputNames, ALongTitleIsCutAtACharactersEnd) {
-    const QString name = TFxnOutputNameLogic::FileName(QString(150, QChar(0x6982)));  // 3 bytes each
+    const QString name =
+        TFxnOutputNameLogic::FileName(QString(150, QChar(0x6982)));  // 3 bytes each
     EXPECT_EQ(name, QString(66, QChar(0x6982)));
     EXPECT_LE(name.toUtf8().size(), 200);
 }
@@ -82,9 +83,9 @@ TEST(OutputNames, TheDefaultOutputJoinsRootProjectBuildAndFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(TFxnOutputNameLogic::DefaultOutput("/out/", "harbour", c.build, c.file,
-                                                     c.extension),
-                  QString::fromUtf8(c.path));
+        EXPECT_EQ(
+            TFxnOutputNameLogic::DefaultOutput("/out/", "harbour", c.build, c.file, c.extension),
+            QString::fromUtf8(c.path));
     }
 }
 

@@ -561,9 +561,9 @@ TEST(GeneratorCompile, ManyJobsWriteWhatOneJobWrites) {
                 for (int piece = 0; piece < 3; ++piece)
                     for (int i = 0; i < count; ++i) {
                         const bool changed = pass == 1 && i % 7 == 0;
-                        gen.WriteToFile(env.out + QStringLiteral("p%1/%2.html").arg(i % 5).arg(i),
-                                        QStringLiteral("%1:%2%3;").arg(piece).arg(i).arg(
-                                            changed ? "*" : ""));
+                        gen.WriteToFile(
+                            env.out + QStringLiteral("p%1/%2.html").arg(i % 5).arg(i),
+                            QStringLiteral("%1:%2%3;").arg(piece).arg(i).arg(changed ? "*" : ""));
                         if (i % 50 == 0) gen.WriteToFile(env.out + "large.txt", large);
                     }
             };

@@ -36,7 +36,8 @@ public:
         p.setColor(QPalette::HighlightedText, Qt::white);
         p.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
         p.setColor(QPalette::LinkVisited, QColor(0xb0, 0x8c, 0xff));
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
         return p;
     }
@@ -64,7 +65,7 @@ class FxnDarkStylePlugin : public QStylePlugin {
 public:
     QStyle* create(const QString& key) override {
         return key.compare(QLatin1String("FxnDark"), Qt::CaseInsensitive) == 0 ? new DarkStyle
-                                                                                : nullptr;
+                                                                               : nullptr;
     }
 };
 

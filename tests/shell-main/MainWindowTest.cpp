@@ -230,7 +230,8 @@ TEST_F(MainWindow, SaveAsksForAFileCloseAndReopenFromTheRecentProjects) {
     EXPECT_EQ(QFileInfo(recent->item(0)->data(Qt::UserRole).toString()).canonicalFilePath(),
               QFileInfo(file).canonicalFilePath());
     // Its folder and the time it was opened on its second line.
-    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn\n")) << recent->item(0)->text().toStdString();
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn\n"))
+        << recent->item(0)->text().toStdString();
     EXPECT_TRUE(recent->item(0)->text().contains("opened today at"));
     // A click selects it, a double click opens it.
     const QPoint at = recent->visualItemRect(recent->item(0)).center();
@@ -274,7 +275,8 @@ TEST_F(MainWindow, ARecentProjectThatIsGoneIsOfferedForRemovalAndEnterOpensTheOt
     emit recent->itemActivated(recent->item(0));
     settle();
     EXPECT_FALSE(projects().GetProjectIsOpen());
-    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn")) << recent->item(0)->text().toStdString();
+    EXPECT_TRUE(recent->item(0)->text().startsWith("kept.fxn"))
+        << recent->item(0)->text().toStdString();
     const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
     const settings::RegistryKey* stored =
         root.openKey("Software\\Korvex Software\\Folionix\\V7\\RecentProjects");
@@ -486,7 +488,8 @@ TEST_F(MainWindow, SaveAsProposesTheProjectsOwnName) {
         const char* title;
         const char* proposed;
     } cases[] = {
-        {"/home/ann/manuals/harbour.fxn", false, "Harbour handbook", "/home/ann/manuals/harbour.fxn"},
+        {"/home/ann/manuals/harbour.fxn", false, "Harbour handbook",
+         "/home/ann/manuals/harbour.fxn"},
         {"/tmp/new-3f2a.fxn", true, "Harbour handbook", "/home/ann/Projects/Harbour handbook.fxn"},
         {"", true, "Überblick: 概要", "/home/ann/Projects/Überblick 概要.fxn"},
         {"", true, "  ", "/home/ann/Projects/Untitled.fxn"},
@@ -495,8 +498,7 @@ TEST_F(MainWindow, SaveAsProposesTheProjectsOwnName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proposed);
         EXPECT_EQ(TmodGeneral::ProposedSaveAsFile(QString::fromUtf8(c.project), c.neverSaved,
-                                                  QString::fromUtf8(c.title),
-                                                  "/home/ann/Projects"),
+                                                  QString::fromUtf8(c.title), "/home/ann/Projects"),
                   QString::fromUtf8(c.proposed));
     }
     // The dialog shows it: the saved project's name in its folder.

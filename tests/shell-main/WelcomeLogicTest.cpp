@@ -38,8 +38,7 @@ TEST(WelcomeLogic, TheTimeSaysTodayYesterdayOrTheDate) {
         const char* text;
     } cases[] = {
         {QDateTime(QDate(2026, 12, 18), QTime(9, 5), Qt::LocalTime), "opened today at 09:05"},
-        {QDateTime(QDate(2026, 12, 17), QTime(23, 59), Qt::LocalTime),
-         "opened yesterday at 23:59"},
+        {QDateTime(QDate(2026, 12, 17), QTime(23, 59), Qt::LocalTime), "opened yesterday at 23:59"},
         {QDateTime(QDate(2026, 11, 2), QTime(8, 0), Qt::LocalTime), "opened on 02/11/2026"},
         {QDateTime(), ""},
     };
@@ -64,7 +63,8 @@ TEST(WelcomeLogic, EntriesShowTheFolderAndTimeAndMarkAMissingProject) {
     const QList<TFxnWelcomeEntry> entries =
         L::Entries(recent, 3, exists, now, QStringLiteral("/home/ann"), kC);
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].Text(), QString::fromUtf8("harbour.fxn\n~/Documents — opened today at 14:30"));
+    EXPECT_EQ(entries[0].Text(),
+              QString::fromUtf8("harbour.fxn\n~/Documents — opened today at 14:30"));
     EXPECT_FALSE(entries[0].Missing);
     EXPECT_EQ(entries[1].Text(), QStringLiteral("gone.fxn\nnot found in ~/old"));
     EXPECT_TRUE(entries[1].Missing);

@@ -30,17 +30,26 @@ TEST(WindowStateLogic, AStoredPlacementComesBackOnAScreen) {
         QRect expected;
     } cases[] = {
         {"as left", QRect(100, 80, 1200, 800), {left, right}, QRect(100, 80, 1200, 800)},
-        {"on the second screen", QRect(2000, 50, 1000, 700), {left, right},
+        {"on the second screen",
+         QRect(2000, 50, 1000, 700),
+         {left, right},
          QRect(2000, 50, 1000, 700)},
-        {"the second screen gone", QRect(2000, 50, 1000, 700), {left},
-         QRect(460, 190, 1000, 700)},
-        {"far off every screen", QRect(-5000, -5000, 800, 600), {left, right},
+        {"the second screen gone", QRect(2000, 50, 1000, 700), {left}, QRect(460, 190, 1000, 700)},
+        {"far off every screen",
+         QRect(-5000, -5000, 800, 600),
+         {left, right},
          QRect(560, 240, 800, 600)},
-        {"larger than its screen", QRect(1950, 0, 3000, 2000), {left, right},
+        {"larger than its screen",
+         QRect(1950, 0, 3000, 2000),
+         {left, right},
          QRect(1950, 0, 3000, 2000)},
-        {"larger than every screen, off them", QRect(9000, 9000, 5000, 5000), {left},
+        {"larger than every screen, off them",
+         QRect(9000, 9000, 5000, 5000),
+         {left},
          QRect(0, 0, 1920, 1080)},
-        {"the title bar above the screen", QRect(300, -400, 800, 900), {left},
+        {"the title bar above the screen",
+         QRect(300, -400, 800, 900),
+         {left},
          QRect(300, 0, 800, 900)},
         {"no size", QRect(10, 10, 0, 0), {left}, L::FirstPlacement(left)},
     };
@@ -53,7 +62,8 @@ TEST(WindowStateLogic, AStoredPlacementComesBackOnAScreen) {
 TEST(WindowStateLogic, AProjectIsKnownByItsCleanPathOrItsServerName) {
     EXPECT_EQ(L::ProjectKey(QStringLiteral("/home/a/x/../guide.fxn"), false),
               QStringLiteral("/home/a/guide.fxn"));
-    EXPECT_EQ(L::ProjectKey(QStringLiteral(" guide.fxn "), true), QStringLiteral("server:guide.fxn"));
+    EXPECT_EQ(L::ProjectKey(QStringLiteral(" guide.fxn "), true),
+              QStringLiteral("server:guide.fxn"));
     EXPECT_EQ(L::ProjectKey(QStringLiteral("  "), false), QString());
 }
 
@@ -111,12 +121,13 @@ TEST(WindowStateLogic, TheViewsGoThroughTheSettingsAndBadEntriesAreLeftOut) {
 
     // A hand-edited file: an entry without a project, a project twice, a line with blanks.
     settings::RegistryKey edited(QStringLiteral("Projects"));
-    edited.createSubKey(QStringLiteral("0")).writeString(QStringLiteral("Topic"), QStringLiteral("T"));
+    edited.createSubKey(QStringLiteral("0"))
+        .writeString(QStringLiteral("Topic"), QStringLiteral("T"));
     settings::RegistryKey& one = edited.createSubKey(QStringLiteral("1"));
     one.writeString(QStringLiteral("Project"), QStringLiteral("/p.fxn"));
     one.writeString(QStringLiteral("Toc"), QStringLiteral(" X=0 ;; ;topnode=1"));
-    edited.createSubKey(QStringLiteral("2")).writeString(QStringLiteral("Project"),
-                                                         QStringLiteral("/p.fxn"));
+    edited.createSubKey(QStringLiteral("2"))
+        .writeString(QStringLiteral("Project"), QStringLiteral("/p.fxn"));
     const QList<TFxnProjectView> read = L::Read(&edited);
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].Toc, (QStringList{QStringLiteral("X=0"), QStringLiteral("topnode=1")}));
