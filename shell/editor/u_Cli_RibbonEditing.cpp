@@ -332,8 +332,8 @@ void TFxnRibbonEditing::SetupFontBoxes() {
     auto enableFontName = [this](bool anOpen) {
         if (FFontName) FFontName->setEnabled(anOpen);
     };
-    TmodDataConnection* connection = TmodDataConnection::Instance();
-    enableFontName(connection && connection->Projects().GetProjectIsOpen());
+    // The ribbon is made before any project opens.
+    enableFontName(false);
     add(events.OnAfterProjectOpen(), [this, enableFontName] {
         LoadRecentFonts(false);
         enableFontName(true);

@@ -981,7 +981,10 @@ const ActionSection kActionSections[] = {
      }},
     {"Ribbon",
      {
-         {.Name = "actnCommandSearch", .Caption = "Search commands", .Keys = "Ctrl+Q"},
+         {.Name = "actnCommandSearch",
+          .Caption = "Search commands",
+          .Keys = "Ctrl+Q",
+          .Image = 226},
      }},
     {"Application",
      {

@@ -117,8 +117,11 @@ TEST_F(HostileSvgBuilds, NoBuildOpensTheFilesItNamesAndTheWebOutputsPublishItSan
         EXPECT_EQ(sentinel->Opens(), 0);
         QMap<QString, QByteArray> published;
         if (QLatin1String(c.kind) == "html") {
+            // The site theme's own icon is not the topic's picture.
             for (const QString& name : filesBelow(folder))
-                if (name.endsWith(QLatin1String(".svg"))) published[name] = readFile(folder + name);
+                if (name.endsWith(QLatin1String(".svg")) &&
+                    !name.endsWith(QLatin1String("favicon.svg")))
+                    published[name] = readFile(folder + name);
         } else if (QLatin1String(c.kind) == "epub") {
             zip::Archive book(folder + c.file);
             for (int i = 0; i < book.Count(); ++i)

@@ -196,7 +196,9 @@ def check_site(project):
     cells = [[re.sub(r"<[^>]+>", "", c).strip() for c in re.findall(r"<td[^>]*>(.*?)</td>", r,
                                                                        re.S)] for r in rows]
     fx.check_equal(cells, [CELLS[0:2], CELLS[2:4], CELLS[4:6]], "the table's rows")
-    fx.check(page.index("After the table.") > page.index("</table>"), "the text after the table")
+    # In the body: the head's description may quote the topic's first sentence.
+    body = page[page.index("<body"):]
+    fx.check(body.index("After the table.") > body.index("</table>"), "the text after the table")
 
 
 if __name__ == "__main__":
