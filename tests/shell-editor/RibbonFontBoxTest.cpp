@@ -1,6 +1,7 @@
 // The ribbon's font name box: a font box in place of the layout's text box, showing the font at
 // the caret; its recent fonts are the project's ("FontMRU"): stored on save, read on open,
 // emptied by a new project.
+#include <QApplication>
 #include <QTest>
 
 #include "data/client/Fxn.Data.Meta.h"
@@ -13,7 +14,11 @@ using namespace fxn;
 using namespace shelltest;
 
 TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
-    auto* box = window->findChild<ui::FontComboBox*>("barComboFontName");
+    // On a narrow screen the Font group starts folded: the box is then in the group's popup.
+    ui::FontComboBox* box = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("barComboFontName"))
+            box = qobject_cast<ui::FontComboBox*>(w);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), "Font name");
     // Without a project there is nothing to give a font to.

@@ -65,10 +65,11 @@ inline void answerFileDialog(const QString& aPath) {
         }
         // As a user types the name into the dialog's name box.
         d->setDirectory(QFileInfo(aPath).absolutePath());
+        // The list's selection follows the name, as it does when a user types it (the dialog
+        // may open on the project's own name selected).
+        d->selectFile(aPath);
         if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->setText(QFileInfo(aPath).fileName());
-        else
-            d->selectFile(aPath);
         static_cast<QDialog*>(d)->accept();
     });
 }

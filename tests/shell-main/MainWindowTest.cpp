@@ -476,7 +476,8 @@ TEST_F(MainWindow, SaveAsRefusesTheOpenFileAndAsksOnceBeforeOverwriting) {
     shown.clear();
     answers = {mrYes};
     answerFileDialog(other);
-    EXPECT_TRUE(general->SaveCurrentProjectAs());
+    EXPECT_TRUE(general->SaveCurrentProjectAs())
+        << (shown.size() > 1 ? shown.back().Msg.toStdString() : std::string());
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(QFileInfo(projects().GetProjectName()).fileName(), "other.fxn");
 }
