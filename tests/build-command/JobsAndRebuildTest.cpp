@@ -14,7 +14,13 @@ namespace {
 
 const QString kSite = QStringLiteral("Build HTML documentation");
 // The default site template's assets, copied rather than written.
-const QStringList kAssets = {QStringLiteral("fxn.js"), QStringLiteral("search.js")};
+// The site theme's assets, as the program's templates hold them.
+QStringList SiteAssets() {
+    return QDir(qEnvironmentVariable("FXN_BIN_DIR") +
+                QStringLiteral("/Templates/html/default/assets"))
+        .entryList(QDir::Files);
+}
+const QStringList kAssets = SiteAssets();
 
 // A file's bytes and inode: a file left in place keeps its inode, one replaced gets another.
 struct FileState {
