@@ -19,6 +19,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "import/u_Cli_ImporterChm.h"
+#include "bench/import-chm/ChmSources.h"
 #include "shell/analyzer/w_Cli_Import.h"
 
 using namespace fxn;
@@ -28,17 +29,11 @@ namespace {
 constexpr int kPages = 500;
 
 void write(const QString& aPath, const QByteArray& aBytes) {
-    QDir().mkpath(QFileInfo(aPath).absolutePath());
-    QFile f(aPath);
-    if (f.open(QIODevice::WriteOnly)) f.write(aBytes);
+    bench::WriteSource(aPath, aBytes);
 }
 
 QByteArray entry(const QString& aName, const QString& aPage) {
-    return QStringLiteral(
-               "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"%1\">"
-               "<param name=\"Local\" value=\"%2\"></object>\n")
-        .arg(aName, aPage)
-        .toUtf8();
+    return bench::SitemapEntry(aName, aPage);
 }
 
 // 10 chapters of 10 sections of 5 pages (each section's first page holds the section), a link

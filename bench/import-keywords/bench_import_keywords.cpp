@@ -17,6 +17,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "import/u_Cli_ImporterChm.h"
+#include "bench/import-chm/ChmSources.h"
 
 using namespace fxn;
 
@@ -25,18 +26,11 @@ namespace {
 constexpr int kPages = 10;
 
 void write(const QString& aPath, const QByteArray& aBytes) {
-    QDir().mkpath(QFileInfo(aPath).absolutePath());
-    QFile f(aPath);
-    if (f.open(QIODevice::WriteOnly)) f.write(aBytes);
+    bench::WriteSource(aPath, aBytes);
 }
 
 QByteArray entry(const QString& aName, int aPage) {
-    return QStringLiteral(
-               "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"%1\">"
-               "<param name=\"Local\" value=\"p%2.htm\"></object>\n")
-        .arg(aName)
-        .arg(aPage % kPages)
-        .toUtf8();
+    return bench::SitemapEntry(aName, QStringLiteral("p%1.htm").arg(aPage % kPages));
 }
 
 int make(const QString& aFolder, int aCount) {
